@@ -1,0 +1,117 @@
+#pragma once
+// Scales a picture while a decoder streams it row by row, so that the
+// full-size picture is never held in memory. The result is the same as
+// scaling a full decode.
+//
+// Pick mode: every target pixel takes the colour of one source pixel; the
+// picked rows and columns are spread evenly (the centre of each target pixel,
+// mapped back onto the source). Shrinking drops rows and columns, growing
+// repeats them, nothing is averaged.
+//
+// Combine mode, for two-colour sources that shrink: a target pixel is the
+// bitwise AND of every source pixel that falls on it, so black wins over
+// white and one-pixel lines survive.
+
+#include <cstdint>
+#include <vector>
+
+#include "thumbs/picture/picture.h"
+
+namespace vignettory {
+
+class Sampler {
+public:
+    enum class Mode { Pick, CombineByAnd };
+
+    // Source sides within 1..limits::kMaxPictureSide, target sides 0..limits::kMaxEdge.
+    Sampler(std::int64_t source_width, std::int64_t source_height,
+            int target_width, int target_height, Mode mode);
+
+    std::int64_t source_width() const { return source_width_; }
+    std::int64_t source_height() const { return source_height_; }
+
+    // The first source row at or after `y` that the result needs, or
+    // source_height() when there is none: a decoder may skip the rows between.
+    std::int64_t next_needed_row(std::int64_t y) const;
+    bool needs_row(std::int64_t y) const { return next_needed_row(y) == y; }
+
+    // The source columns that pick mode reads, one per target column, in order.
+    const std::vector<std::int64_t>& picked_columns() const { return picked_columns_; }
+
+    // Takes source row `y`. `pixel_at(x)` gives the colour of column x for
+    // x < present_columns; the columns from present_columns on have the colour
+    // `missing` (a file that ends inside the row). In pick mode it is called
+    // only for the picked columns.
+    template <class PixelAt>
+    void put_row(std::int64_t y, PixelAt&& pixel_at, std::int64_t present_columns, Rgb missing);
+
+    template <class PixelAt>
+    void put_row(std::int64_t y, PixelAt&& pixel_at) {
+        put_row(y, pixel_at, source_width_, kBlack);
+    }
+
+    // Source rows first..last-1 all of one colour: what a file that ends early
+    // leaves. Costs one pass over the target rows they reach, whatever their count.
+    void put_uniform_rows(std::int64_t first, std::int64_t last, Rgb colour);
+
+    // The scaled picture. Rows the decoder never delivered stay black in pick
+    // mode and white in combine mode: decoders deliver every needed row.
+    Picture take() { return std::move(result_); }
+
+private:
+    // Source span [begin, end) that falls on one target pixel in combine mode.
+    struct Span {
+        std::int64_t begin;
+        std::int64_t end;
+    };
+
+    // Target rows whose source row (pick) or span (combine) holds `y`: [first, last).
+    std::pair<int, int> target_rows_of(std::int64_t y) const;
+    void combine_into(int target_row, Rgb colour);
+
+    std::int64_t source_width_;
+    std::int64_t source_height_;
+    Mode mode_;
+    Picture result_;
+    std::vector<std::int64_t> picked_rows_;     // pick mode, one per target row, non-decreasing
+    std::vector<std::int64_t> picked_columns_;  // pick mode, one per target column
+    std::vector<Span> row_spans_;               // combine mode
+    std::vector<Span> column_spans_;            // combine mode
+    std::vector<Rgb> row_buffer_;               // one target row, reused
+};
+
+template <class PixelAt>
+void Sampler::put_row(std::int64_t y, PixelAt&& pixel_at, std::int64_t present_columns, Rgb missing) {
+    const auto [first, last] = target_rows_of(y);
+    if (first >= last) return;
+    const int width = result_.width();
+    if (mode_ == Mode::Pick) {
+        for (int t = 0; t < width; ++t) {
+            const std::int64_t x = picked_columns_[t];
+            row_buffer_[t] = x < present_columns ? pixel_at(x) : missing;
+        }
+    } else {
+        for (int t = 0; t < width; ++t) {
+            const Span span = column_spans_[t];
+            Rgb colour = kWhite;
+            const std::int64_t present_end = span.end < present_columns ? span.end : present_columns;
+            for (std::int64_t x = span.begin; x < present_end; ++x) {
+                colour = bitwise_and(colour, pixel_at(x));
+            }
+            if (span.end > present_columns) colour = bitwise_and(colour, missing);
+            row_buffer_[t] = colour;
+        }
+    }
+    for (int target_row = first; target_row < last; ++target_row) {
+        if (mode_ == Mode::Pick) {
+            for (int t = 0; t < width; ++t) result_.set_pixel(t, target_row, row_buffer_[t]);
+        } else {
+            for (int t = 0; t < width; ++t) {
+                result_.set_pixel(t, target_row,
+                                  bitwise_and(result_.pixel(t, target_row), row_buffer_[t]));
+            }
+        }
+    }
+}
+
+}  // namespace vignettory
