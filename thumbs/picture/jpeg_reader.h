@@ -1,0 +1,14 @@
+#pragma once
+// JPEG through libjpeg, streamed row by row into the sampler.
+
+#include <string>
+
+#include "thumbs/picture/scaled_picture.h"
+
+namespace vignettory {
+
+// Reads the JPEG file at `path` and scales it to fit a square of `edge`.
+// Throws LoadError on any failure, an empty file included.
+ScaledPicture read_jpeg_scaled(const std::string& path, int edge);
+
+}  // namespace vignettory
