@@ -1,0 +1,68 @@
+#include "platform/core/directory_search.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace vignettory {
+
+namespace {
+
+bool is_dot_or_dot_dot(const char* name) {
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+}  // namespace
+
+DirectorySearch::DirectorySearch(const std::string& folder_path, Wanted wanted)
+    : dir_(::opendir(folder_path.c_str())), wanted_(wanted) {}
+
+DirectorySearch::~DirectorySearch() {
+    if (dir_ == nullptr) return;
+    // An error report may read errno after the search is gone.
+    const int saved = errno;
+    ::closedir(dir_);
+    errno = saved;
+}
+
+std::optional<DirectoryEntry> DirectorySearch::next() {
+    if (dir_ == nullptr || failed_) return std::nullopt;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir_);
+        if (entry == nullptr) {
+            failed_ = errno != 0;
+            return std::nullopt;
+        }
+        if (is_dot_or_dot_dot(entry->d_name)) continue;
+        const bool folder = is_folder(*entry);
+        if (wanted(folder)) return DirectoryEntry{entry->d_name, folder};
+    }
+}
+
+bool DirectorySearch::is_folder(const dirent& entry) const {
+    if (entry.d_type == DT_DIR) return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+    // Some filesystems leave the type unknown, and a link says nothing of
+    // what it points to: ask the filesystem, following links. A dangling
+    // link is no folder. The lookup must not disturb errno's end-of-listing
+    // meaning, so keep what readdir left.
+    const int saved = errno;
+    struct stat info {};
+    const bool folder = ::fstatat(::dirfd(dir_), entry.d_name, &info, 0) == 0 &&
+                        S_ISDIR(info.st_mode);
+    errno = saved;
+    return folder;
+}
+
+bool DirectorySearch::wanted(bool is_folder) const {
+    switch (wanted_) {
+        case Wanted::everything: return true;
+        case Wanted::folders: return is_folder;
+        case Wanted::non_folders: return !is_folder;
+    }
+    return false;
+}
+
+}  // namespace vignettory
