@@ -1,0 +1,16 @@
+#include "thumbs/image_list.h"
+
+#include <QImage>
+#include <stdexcept>
+
+TImageList::TImageList(int edge) : edge_(edge) {}
+
+int TImageList::Add(const vignettory::Picture& picture) {
+    if (picture.width() < edge_ || picture.height() < edge_) {
+        throw std::invalid_argument("Picture is smaller than the image list's picture size");
+    }
+    // The QImage only borrows the picture's bytes; QPixmap::fromImage copies them.
+    const QImage image(picture.row(0), edge_, edge_, picture.width() * 3, QImage::Format_RGB888);
+    pictures_.push_back(QPixmap::fromImage(image));
+    return count() - 1;
+}

@@ -1,0 +1,70 @@
+#include "thumbs/thumbnail_list_model.h"
+
+#include "thumbs/image_list.h"
+
+namespace {
+// Often enough to look continuous, rarely enough to keep the view cheap.
+constexpr int kAnnounceIntervalMs = 50;
+}  // namespace
+
+ThumbnailListModel::ThumbnailListModel(QObject* parent) : QAbstractListModel(parent) {
+    announce_timer_.setSingleShot(true);
+    announce_timer_.setInterval(kAnnounceIntervalMs);
+    connect(&announce_timer_, &QTimer::timeout, this, &ThumbnailListModel::announce_pending);
+}
+
+int ThumbnailListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : announced_;
+}
+
+QVariant ThumbnailListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= announced_) return {};
+    const Item& item = items_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return item.caption;
+    case Qt::DecorationRole:
+        if (images_ && item.image_index >= 0 && item.image_index < images_->count()) {
+            return images_->pixmap(item.image_index);
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+void ThumbnailListModel::append(std::string file_name) {
+    QString caption = QString::fromUtf8(file_name.data(), static_cast<qsizetype>(file_name.size()));
+    items_.push_back({std::move(file_name), std::move(caption), 0});
+    if (!announce_timer_.isActive()) announce_timer_.start();
+}
+
+void ThumbnailListModel::announce_pending() {
+    announce_timer_.stop();
+    if (announced_ == count()) return;
+    beginInsertRows({}, announced_, count() - 1);
+    announced_ = count();
+    endInsertRows();
+}
+
+void ThumbnailListModel::set_image_index(int row, int image_index) {
+    items_.at(static_cast<std::size_t>(row)).image_index = image_index;
+    if (row < announced_) {
+        const QModelIndex changed = index(row);
+        emit dataChanged(changed, changed, {Qt::DecorationRole});
+    }
+}
+
+void ThumbnailListModel::clear() {
+    announce_timer_.stop();
+    beginResetModel();
+    items_.clear();
+    announced_ = 0;
+    endResetModel();
+}
+
+void ThumbnailListModel::set_image_list(const TImageList* images) {
+    images_ = images;
+    if (announced_ > 0) emit dataChanged(index(0), index(announced_ - 1), {Qt::DecorationRole});
+}
