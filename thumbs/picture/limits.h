@@ -18,4 +18,29 @@ inline constexpr int kMaxEdge = 65535;
 // checking each side against this bound.
 inline constexpr std::int64_t kMaxPictureSide = 0x7fffffff;
 
+// BMP reading. Pixels are read where they lie in the file, a piece at a time:
+// no read, and so no buffer, is larger than this, however wide a row is.
+inline constexpr std::int64_t kBmpReadChunk = 64 * 1024;
+
+// A colour table is looked up with 8-bit indexes, so the reader keeps at most
+// this many entries; a file may declare more, and they are skipped.
+inline constexpr int kBmpMaxTableEntries = 256;
+
+}  // namespace vignettory::limits
+
+namespace vignettory::limits {
+
+// JPEG. libjpeg holds the coefficients of the whole picture only for
+// progressive and other multi-scan files: 2 bytes a pixel for grey, about 3
+// at 4:2:0 and 6 at 4:4:4. This cap lets such files of about 350 megapixels
+// (4:2:0) or 175 megapixels (4:4:4) through; a header that claims more fails
+// at once instead of asking for gigabytes. Files with a single scan need a
+// few rows of working memory and never come near it.
+inline constexpr long kMaxJpegWorkingMemory = 1L << 30;
+
+// Real progressive files have about ten scans. Thousands of them are a known
+// way to make a small file decode for minutes, each scan walking the whole
+// coefficient buffer again.
+inline constexpr int kMaxJpegScans = 1000;
+
 }  // namespace vignettory::limits

@@ -29,6 +29,7 @@ public:
 
     std::int64_t source_width() const { return source_width_; }
     std::int64_t source_height() const { return source_height_; }
+    Mode mode() const { return mode_; }
 
     // The first source row at or after `y` that the result needs, or
     // source_height() when there is none: a decoder may skip the rows between.

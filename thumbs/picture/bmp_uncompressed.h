@@ -1,0 +1,16 @@
+#pragma once
+// Uncompressed BMP pixels, sampled straight from the file: only the rows the
+// sampler needs are read and, when it picks columns, only their bytes. The
+// cost follows the picked pixels and the bytes the file holds, not the sides
+// its header claims.
+
+#include "thumbs/picture/bmp_layout.h"
+#include "thumbs/picture/picture_file.h"
+#include "thumbs/picture/sampler.h"
+
+namespace vignettory {
+
+// Pixels past the end of the data have the layout's missing colour.
+void sample_uncompressed_bmp(const PictureFile& file, const BmpLayout& layout, Sampler& sampler);
+
+}  // namespace vignettory
