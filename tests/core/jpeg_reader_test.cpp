@@ -1,0 +1,466 @@
+// The JPEG reader against libjpeg's own command-line decoder: at full size the
+// pixels must be djpeg's, and a thumbnail must pick its rows and columns from
+// djpeg's full decode, however many rows the reader skipped on the way.
+
+#include "thumbs/picture/jpeg_reader.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include <gtest/gtest.h>
+
+#include "thumbs/picture/fitting.h"
+#include "thumbs/picture/sampler.h"
+
+namespace vignettory {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// ---------------------------------------------------------------------------
+// Test pictures and files
+
+// Ramps under noise: every row and column differs from its neighbours, so a
+// wrong or stale row cannot go unnoticed.
+std::uint8_t sample_at(int x, int y, int channel) {
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^
+                      static_cast<std::uint32_t>(y) * 19349663u ^
+                      static_cast<std::uint32_t>(channel) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    const int ramp = x * 5 + y * 3 + channel * 70;
+    return static_cast<std::uint8_t>((ramp & 0xff) ^ (h & 0x3f));
+}
+
+Bytes read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_bytes(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+    write_bytes(path, Bytes(text.begin(), text.end()));
+}
+
+// A binary PGM (grey) or PPM of sample_at().
+void write_pnm(const fs::path& path, int width, int height, bool grey) {
+    const int channels = grey ? 1 : 3;
+    std::ostringstream header;
+    header << (grey ? "P5" : "P6") << "\n" << width << " " << height << "\n255\n";
+    const std::string text = header.str();
+    Bytes bytes(text.begin(), text.end());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < channels; ++c) bytes.push_back(sample_at(x, y, c));
+        }
+    }
+    write_bytes(path, bytes);
+}
+
+// Reads djpeg's P5 or P6 output (maxval 255, no comments) as full colour.
+Picture read_pnm(const fs::path& path) {
+    const Bytes bytes = read_bytes(path);
+    std::istringstream header(std::string(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 64)));
+    std::string magic;
+    int width = 0, height = 0, maxval = 0;
+    header >> magic >> width >> height >> maxval;
+    if ((magic != "P5" && magic != "P6") || maxval != 255 || width <= 0 || height <= 0) {
+        throw std::runtime_error("unexpected PNM header in " + path.string());
+    }
+    const int channels = magic == "P5" ? 1 : 3;
+    const std::size_t start = static_cast<std::size_t>(header.tellg()) + 1;
+    if (bytes.size() < start + static_cast<std::size_t>(width) * height * channels) {
+        throw std::runtime_error("short PNM " + path.string());
+    }
+    Picture picture(width, height);
+    const std::uint8_t* p = bytes.data() + start;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x, p += channels) {
+            picture.set_pixel(x, y, channels == 1 ? Rgb{p[0], p[0], p[0]} : Rgb{p[0], p[1], p[2]});
+        }
+    }
+    return picture;
+}
+
+// Runs a shell command; exit status 2 is libjpeg's tools reporting warnings,
+// such as data that end early.
+void run(const std::string& command) {
+    const int status = std::system(command.c_str());
+    if (status == -1 || !WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 2)) {
+        throw std::runtime_error("failed: " + command);
+    }
+}
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+bool libjpeg_tools_present() {
+    return std::system("command -v cjpeg >/dev/null 2>&1 && command -v djpeg >/dev/null 2>&1") == 0;
+}
+
+// What libjpeg's encoder makes of sample_at() for layouts cjpeg cannot write:
+// `stored` is JCS_CMYK, JCS_YCCK (both from CMYK input) or JCS_UNKNOWN (any
+// number of components). The default error handler ends the program.
+void write_jpeg_with_libjpeg(const fs::path& path, int width, int height, int components,
+                             J_COLOR_SPACE stored) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, out);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = stored == JCS_UNKNOWN ? JCS_UNKNOWN : JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, stored);
+    jpeg_start_compress(&info, TRUE);
+    Bytes row(static_cast<std::size_t>(width) * components);
+    while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < components; ++c) {
+                row[static_cast<std::size_t>(x) * components + c] =
+                    sample_at(x, static_cast<int>(info.next_scanline), c);
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(out);
+}
+
+// The thumbnail that picking from a full decode gives.
+Picture picks_from(const Picture& full, int edge) {
+    const Fit fit = fit_to_square(full.width(), full.height(), edge);
+    Sampler sampler(full.width(), full.height(), fit.width, fit.height, Sampler::Mode::Pick);
+    for (int y = 0; y < full.height(); ++y) {
+        sampler.put_row(y, [&](std::int64_t x) { return full.pixel(static_cast<int>(x), y); });
+    }
+    return sampler.take();
+}
+
+// Where a JPEG segment's marker stands, for the files the tests take apart.
+std::size_t find_marker(const Bytes& jpeg, std::uint8_t marker, std::size_t from = 2) {
+    for (std::size_t i = from; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xff && jpeg[i + 1] == marker) return i;
+    }
+    throw std::runtime_error("marker not found");
+}
+
+// Rewrites the frame header so that the file claims `side` x `side` pixels.
+void claim_size(Bytes& jpeg, std::uint8_t frame_marker, int side) {
+    const std::size_t sof = find_marker(jpeg, frame_marker);
+    const auto high = static_cast<std::uint8_t>(side >> 8);
+    const auto low = static_cast<std::uint8_t>(side & 0xff);
+    jpeg[sof + 5] = high;  // height
+    jpeg[sof + 6] = low;
+    jpeg[sof + 7] = high;  // width
+    jpeg[sof + 8] = low;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::path(testing::TempDir()) / "jpeg_reader_XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+class JpegTest : public testing::Test {
+public:
+    void SetUp() override {
+        if (!libjpeg_tools_present()) GTEST_SKIP() << "cjpeg and djpeg are not installed";
+    }
+
+    fs::path file(const std::string& name) const { return dir_.path() / name; }
+
+    // cjpeg of a width x height picture of sample_at().
+    fs::path make_jpeg(const std::string& name, int width, int height, bool grey,
+                       const std::string& options) {
+        const fs::path source = file(name + (grey ? ".pgm" : ".ppm"));
+        const fs::path jpeg = file(name + ".jpg");
+        write_pnm(source, width, height, grey);
+        run("cjpeg " + options + " -outfile " + quoted(jpeg) + " " + quoted(source));
+        return jpeg;
+    }
+
+    // djpeg's full-size decode with the reader's settings: accurate integer
+    // IDCT, and greyscale quantised to 236 levels (a one-component file always
+    // gets the one-pass quantiser, with Floyd-Steinberg dithering).
+    Picture djpeg(const fs::path& jpeg, bool grey) {
+        const fs::path out = file(jpeg.stem().string() + "_djpeg.pnm");
+        run(std::string("djpeg -dct int ") + (grey ? "-colors 236 " : "") + "-pnm -outfile " +
+            quoted(out) + " " + quoted(jpeg) + " 2>/dev/null");
+        return read_pnm(out);
+    }
+
+private:
+    TempDir dir_;
+};
+
+// ---------------------------------------------------------------------------
+// Pixels against djpeg
+
+struct Layout {
+    const char* name;
+    bool grey;
+    const char* cjpeg_options;
+    int width;
+    int height;
+};
+
+void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
+
+class JpegLayouts : public JpegTest, public testing::WithParamInterface<Layout> {
+protected:
+    int longer_side() const { return std::max(GetParam().width, GetParam().height); }
+
+    // Edges that shrink a little and a lot (so that whole groups of rows are
+    // skipped), keep the size, and enlarge.
+    std::vector<int> edges() const {
+        return {1, 5, 24, 64, longer_side() - 1, longer_side(), longer_side() * 2 + 1};
+    }
+};
+
+TEST_P(JpegLayouts, FullSizeIsDjpegsDecode) {
+    const Layout& layout = GetParam();
+    const fs::path jpeg = make_jpeg("picture", layout.width, layout.height, layout.grey,
+                                    layout.cjpeg_options);
+    const ScaledPicture result = read_jpeg_scaled(jpeg, longer_side());
+    EXPECT_EQ(result.source_width, layout.width);
+    EXPECT_EQ(result.source_height, layout.height);
+    EXPECT_TRUE(result.picture == djpeg(jpeg, layout.grey));
+}
+
+TEST_P(JpegLayouts, ThumbnailsPickFromTheFullDecode) {
+    const Layout& layout = GetParam();
+    const fs::path jpeg = make_jpeg("picture", layout.width, layout.height, layout.grey,
+                                    layout.cjpeg_options);
+    const Picture full = djpeg(jpeg, layout.grey);
+    for (const int edge : edges()) {
+        SCOPED_TRACE("edge " + std::to_string(edge));
+        EXPECT_TRUE(read_jpeg_scaled(jpeg, edge).picture == picks_from(full, edge));
+    }
+}
+
+// Data that end inside the compressed picture: libjpeg's source ends them with
+// an end-of-picture marker and a warning, and the picture is what its error
+// recovery gives, the same as djpeg shows.
+TEST_P(JpegLayouts, DataCutOffMidScanGiveWhatLibjpegRecovers) {
+    const Layout& layout = GetParam();
+    const fs::path whole = make_jpeg("whole", layout.width, layout.height, layout.grey,
+                                     layout.cjpeg_options);
+    Bytes bytes = read_bytes(whole);
+    const std::size_t first_scan = find_marker(bytes, 0xda);
+    bytes.resize(first_scan + (bytes.size() - first_scan) * 3 / 5);
+    const fs::path cut = file("cut.jpg");
+    write_bytes(cut, bytes);
+
+    const Picture full = djpeg(cut, layout.grey);
+    for (const int edge : edges()) {
+        SCOPED_TRACE("edge " + std::to_string(edge));
+        EXPECT_TRUE(read_jpeg_scaled(cut, edge).picture == picks_from(full, edge));
+    }
+}
+
+// Heights well above a group of 16 rows, so that thumbnails skip whole groups;
+// odd sides, so that the last group and column are partial.
+INSTANTIATE_TEST_SUITE_P(Subsamplings, JpegLayouts, testing::Values(
+    Layout{"c444_baseline", false, "-sample 1x1", 97, 203},
+    Layout{"c444_progressive", false, "-sample 1x1 -progressive", 203, 97},
+    Layout{"c422_baseline", false, "-sample 2x1", 131, 211},
+    Layout{"c422_progressive", false, "-sample 2x1 -progressive", 211, 131},
+    Layout{"c420_baseline", false, "-sample 2x2", 123, 245},
+    Layout{"c420_progressive", false, "-sample 2x2 -progressive", 245, 123},
+    Layout{"c440_baseline", false, "-sample 1x2", 77, 251},
+    Layout{"c440_progressive", false, "-sample 1x2 -progressive", 251, 77},
+    Layout{"c411_baseline", false, "-sample 4x1", 149, 233},
+    Layout{"c411_progressive", false, "-sample 4x1 -progressive", 233, 149},
+    Layout{"c410_baseline", false, "-sample 4x2", 157, 229},
+    Layout{"c410_progressive", false, "-sample 4x2 -progressive", 229, 157},
+    Layout{"c420_arithmetic_restarts", false, "-sample 2x2 -arithmetic -restart 1", 139, 199},
+    Layout{"c420_tiny", false, "-sample 2x2", 3, 2},
+    Layout{"grey_baseline", true, "", 113, 227},
+    Layout{"grey_progressive", true, "-progressive", 227, 113},
+    Layout{"grey_one_row", true, "", 61, 1}),
+    [](const testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
+struct FourComponents {
+    const char* name;
+    J_COLOR_SPACE stored;
+};
+
+class JpegInk : public JpegTest, public testing::WithParamInterface<FourComponents> {};
+
+// Four-component files are decoded, inverted CMYK turned into red, green and
+// blue the way djpeg shows it.
+TEST_P(JpegInk, DecodedAsDjpegShowsThem) {
+    const fs::path jpeg = file("ink.jpg");
+    write_jpeg_with_libjpeg(jpeg, 67, 45, 4, GetParam().stored);
+    const Picture full = djpeg(jpeg, false);
+    for (const int edge : {67, 20}) {
+        SCOPED_TRACE("edge " + std::to_string(edge));
+        EXPECT_TRUE(read_jpeg_scaled(jpeg, edge).picture == picks_from(full, edge));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, JpegInk, testing::Values(
+    FourComponents{"cmyk", JCS_CMYK}, FourComponents{"ycck", JCS_YCCK}),
+    [](const testing::TestParamInfo<FourComponents>& info) { return std::string(info.param.name); });
+
+TEST_F(JpegTest, GreyIsQuantisedToAtMost236Greys) {
+    // A ramp through all 256 levels, stored almost losslessly.
+    const fs::path source = file("ramp.pgm");
+    std::string pgm = "P5\n256 16\n255\n";
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 256; ++x) pgm.push_back(static_cast<char>(x));
+    }
+    write_text(source, pgm);
+    const fs::path jpeg = file("ramp.jpg");
+    run("cjpeg -quality 100 -outfile " + quoted(jpeg) + " " + quoted(source));
+
+    const Picture picture = read_jpeg_scaled(jpeg, 256).picture;
+    std::set<int> greys;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const Rgb pixel = picture.pixel(x, y);
+            ASSERT_TRUE(pixel.r == pixel.g && pixel.g == pixel.b);
+            greys.insert(pixel.r);
+        }
+    }
+    EXPECT_LE(greys.size(), 236u);
+    EXPECT_GT(greys.size(), 200u);  // quantised, not flattened
+}
+
+TEST_F(JpegTest, NothingIsDecodedWhenASideFitsToZero) {
+    // A two-component file, which would fail to decode.
+    const fs::path jpeg = file("long.jpg");
+    write_jpeg_with_libjpeg(jpeg, 1000, 3, 2, JCS_UNKNOWN);
+    const ScaledPicture result = read_jpeg_scaled(jpeg, 24);
+    EXPECT_EQ(result.source_width, 1000);
+    EXPECT_EQ(result.source_height, 3);
+    EXPECT_EQ(result.fit.width, 24);
+    EXPECT_EQ(result.fit.height, 0);
+    EXPECT_TRUE(result.picture.empty());
+    EXPECT_THROW(read_jpeg_scaled(jpeg, 1000), LoadError);
+}
+
+// ---------------------------------------------------------------------------
+// Files that fail
+
+struct BadFile {
+    const char* name;
+    std::function<void(JpegTest&, const fs::path&)> make;
+};
+
+void PrintTo(const BadFile& bad, std::ostream* out) { *out << bad.name; }
+
+class JpegFailures : public JpegTest, public testing::WithParamInterface<BadFile> {};
+
+TEST_P(JpegFailures, FailTheLoad) {
+    const fs::path path = file("bad.jpg");
+    GetParam().make(*this, path);
+    EXPECT_THROW(read_jpeg_scaled(path, 64), LoadError);
+}
+
+Bytes small_jpeg(JpegTest& test, const std::string& options) {
+    return read_bytes(test.make_jpeg("small", 16, 16, false, options));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, JpegFailures, testing::Values(
+    BadFile{"empty", [](JpegTest&, const fs::path& path) { write_text(path, ""); }},
+    BadFile{"text", [](JpegTest&, const fs::path& path) {
+        write_text(path, "This is a note, not a picture.\n");
+    }},
+    BadFile{"missing", [](JpegTest&, const fs::path&) {}},
+    BadFile{"directory", [](JpegTest&, const fs::path& path) { fs::create_directory(path); }},
+    BadFile{"fifo", [](JpegTest&, const fs::path& path) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }},
+    BadFile{"cut_inside_header", [](JpegTest& test, const fs::path& path) {
+        Bytes bytes = small_jpeg(test, "");
+        bytes.resize(find_marker(bytes, 0xc0) + 4);
+        write_bytes(path, bytes);
+    }},
+    BadFile{"two_components", [](JpegTest&, const fs::path& path) {
+        write_jpeg_with_libjpeg(path, 40, 30, 2, JCS_UNKNOWN);
+    }},
+    // A broken table after the last row: a full decode fails there, and so
+    // must a thumbnail that needs none of the rows near it.
+    BadFile{"broken_table_after_the_picture", [](JpegTest& test, const fs::path& path) {
+        Bytes bytes = small_jpeg(test, "");
+        bytes.resize(bytes.size() - 2);  // the end-of-picture marker
+        for (const std::uint8_t b : {0xff, 0xc4, 0x00, 0x03, 0x00, 0xff, 0xd9}) bytes.push_back(b);
+        write_bytes(path, bytes);
+    }},
+    // Hostile: a few hundred bytes that claim a progressive 65500 x 65500
+    // picture, whose coefficients alone would take gigabytes.
+    BadFile{"progressive_65500_square", [](JpegTest& test, const fs::path& path) {
+        Bytes bytes = small_jpeg(test, "-progressive");
+        claim_size(bytes, 0xc2, 65500);
+        write_bytes(path, bytes);
+    }},
+    // Hostile: thousands of scans, each one more pass over the picture.
+    BadFile{"thousands_of_scans", [](JpegTest& test, const fs::path& path) {
+        const Bytes bytes = small_jpeg(test, "-progressive");
+        const std::size_t first_scan = find_marker(bytes, 0xda);
+        const std::size_t second_scan = find_marker(bytes, 0xda, first_scan + 2);
+        Bytes many(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(second_scan));
+        for (int i = 0; i < 3000; ++i) {
+            many.insert(many.end(), bytes.begin() + static_cast<std::ptrdiff_t>(first_scan),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(second_scan));
+        }
+        for (const std::uint8_t b : {0xff, 0xd9}) many.push_back(b);
+        write_bytes(path, many);
+    }}),
+    [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+// A baseline file needs no buffer for the whole picture, so a huge claim with
+// almost no data is decoded as libjpeg recovers it; only the picked rows cost.
+TEST_F(JpegTest, HugeBaselineClaimWithFewBytesGivesAThumbnail) {
+    Bytes bytes = read_bytes(make_jpeg("small", 16, 16, false, ""));
+    claim_size(bytes, 0xc0, 65500);
+    const fs::path path = file("huge.jpg");
+    write_bytes(path, bytes);
+    const ScaledPicture result = read_jpeg_scaled(path, 24);
+    EXPECT_EQ(result.source_width, 65500);
+    EXPECT_EQ(result.picture.width(), 24);
+    EXPECT_EQ(result.picture.height(), 24);
+}
+
+}  // namespace
+}  // namespace vignettory

@@ -1,0 +1,61 @@
+#pragma once
+// One libjpeg decompressor over a file's bytes in memory, with this program's
+// decoding settings. libjpeg's fatal errors become LoadError, its warnings are
+// dropped, and the decompressor is destroyed however the decoder goes away.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace vignettory {
+
+struct JpegSession;  // the libjpeg state, kept out of this header
+
+// What one decoded row holds, per pixel.
+enum class JpegRow {
+    Rgb,           // red, green, blue
+    GreyIndex,     // an index into grey_levels(): greys quantised with dithering
+    InvertedCmyk,  // cyan, magenta, yellow, black, stored inverted (0 is full ink)
+};
+
+class JpegDecoder {
+public:
+    // Reads the header (an image required) from `bytes`, which must outlive
+    // the decoder. Throws LoadError when libjpeg rejects it.
+    explicit JpegDecoder(std::span<const std::uint8_t> bytes);
+    ~JpegDecoder();
+    JpegDecoder(const JpegDecoder&) = delete;
+    JpegDecoder& operator=(const JpegDecoder&) = delete;
+
+    std::int64_t width() const;
+    std::int64_t height() const;
+
+    // Starts decoding at full size. Throws LoadError for a file with neither
+    // one, three nor four components, or when libjpeg gives up.
+    void start();
+
+    // After start():
+    JpegRow row_kind() const { return row_kind_; }
+    std::size_t row_bytes() const;
+    const std::uint8_t* grey_levels() const;  // GreyIndex only: index -> grey
+    // jpeg_skip_scanlines returns the very rows a full decode would: see
+    // skip_rows() for the one condition on where a skip may start.
+    bool skips_rows_exactly() const;
+    // A skip must start on a multiple of this row.
+    int skip_alignment() const;
+    // The next row read_row() delivers, or height() when all were delivered.
+    std::int64_t next_row() const;
+
+    void read_row(std::span<std::uint8_t> row);
+    void skip_rows(std::int64_t count);
+    // Reads what follows the last row up to the end of the picture, where a
+    // fatal error still fails the load. Every row must have been delivered.
+    void finish();
+
+private:
+    std::unique_ptr<JpegSession> session_;
+    JpegRow row_kind_ = JpegRow::Rgb;
+};
+
+}  // namespace vignettory

@@ -1,0 +1,107 @@
+#include "thumbs/picture/jpeg_reader.h"
+
+#include <algorithm>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+#include "thumbs/picture/jpeg_decoder.h"
+#include "thumbs/picture/limits.h"
+#include "thumbs/picture/picture_file.h"
+#include "thumbs/picture/sampler.h"
+
+namespace vignettory {
+namespace {
+
+std::vector<std::uint8_t> read_whole_file(const std::string& path) {
+    const PictureFile file(path);
+    std::vector<std::uint8_t> bytes = file.read_all();
+    if (bytes.empty()) throw LoadError("empty JPEG file");
+    return bytes;
+}
+
+// One channel of inverted CMYK (0 is full ink) under black: a x k / 255,
+// rounded, the way libjpeg's own tools show such files.
+std::uint8_t under_black(std::uint8_t ink, std::uint8_t black) {
+    return static_cast<std::uint8_t>((2 * ink * black + 255) / 510);
+}
+
+void put_decoded_row(Sampler& sampler, std::int64_t y, const JpegDecoder& decoder,
+                     const std::uint8_t* row) {
+    switch (decoder.row_kind()) {
+    case JpegRow::Rgb:
+        sampler.put_row(y, [row](std::int64_t x) {
+            const std::uint8_t* p = row + 3 * x;
+            return Rgb{p[0], p[1], p[2]};
+        });
+        break;
+    case JpegRow::GreyIndex:
+        sampler.put_row(y, [row, levels = decoder.grey_levels()](std::int64_t x) {
+            const std::uint8_t grey = levels[row[x]];
+            return Rgb{grey, grey, grey};
+        });
+        break;
+    case JpegRow::InvertedCmyk:
+        sampler.put_row(y, [row](std::int64_t x) {
+            const std::uint8_t* p = row + 4 * x;
+            return Rgb{under_black(p[0], p[3]), under_black(p[1], p[3]), under_black(p[2], p[3])};
+        });
+        break;
+    }
+}
+
+// Brings the decoder to row `target` without decoding the rows before it.
+void skip_to(JpegDecoder& decoder, std::int64_t target, std::span<std::uint8_t> scratch) {
+    const int alignment = decoder.skip_alignment();
+    while (decoder.next_row() < target && decoder.next_row() % alignment != 0) {
+        decoder.read_row(scratch);
+    }
+    decoder.skip_rows(target - decoder.next_row());
+}
+
+// Decodes the rows the sampler needs into one reused row buffer. The last row
+// is always read, so that libjpeg goes through the whole picture's data and a
+// fatal error anywhere in it fails the load, as it does for a full decode.
+void stream_rows(JpegDecoder& decoder, Sampler& sampler) {
+    std::vector<std::uint8_t> row(decoder.row_bytes());
+    const bool may_skip = decoder.skips_rows_exactly();
+    const std::int64_t last_row = decoder.height() - 1;
+    while (decoder.next_row() <= last_row) {
+        if (may_skip) {
+            skip_to(decoder, std::min(sampler.next_needed_row(decoder.next_row()), last_row), row);
+        }
+        const std::int64_t y = decoder.next_row();
+        decoder.read_row(row);
+        if (sampler.needs_row(y)) put_decoded_row(sampler, y, decoder, row.data());
+    }
+}
+
+}  // namespace
+
+ScaledPicture read_jpeg_scaled(const std::string& path, int edge) {
+    if (edge < limits::kMinEdge || edge > limits::kMaxEdge) {
+        throw std::invalid_argument("thumbnail edge out of range");
+    }
+    const std::vector<std::uint8_t> bytes = read_whole_file(path);
+    JpegDecoder decoder(bytes);
+
+    ScaledPicture result;
+    result.source_width = decoder.width();
+    result.source_height = decoder.height();
+    result.fit = fit_to_square(result.source_width, result.source_height, edge);
+    if (result.fit.width == 0 || result.fit.height == 0) {
+        // Nothing of the picture would show, so nothing is decoded.
+        result.picture = Picture(result.fit.width, result.fit.height);
+        return result;
+    }
+
+    decoder.start();
+    Sampler sampler(result.source_width, result.source_height, result.fit.width,
+                    result.fit.height, Sampler::Mode::Pick);
+    stream_rows(decoder, sampler);
+    decoder.finish();
+    result.picture = sampler.take();
+    return result;
+}
+
+}  // namespace vignettory
