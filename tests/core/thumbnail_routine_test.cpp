@@ -1,0 +1,277 @@
+#include "thumbs/picture/thumbnail_routine.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/last_error.h"
+#include "tests/core/thumbnail_fixtures.h"
+#include "thumbs/picture/file_extension.h"
+
+namespace vignettory {
+namespace {
+
+using test::Bytes;
+using test::kRed;
+using test::TempFolder;
+
+class RecordingHost : public ThumbnailHost {
+public:
+    void send_log_message(const std::string& text) override { lines.push_back(text); }
+    void update_thumbnails(const Picture& thumb_bitmap) override {
+        handed_over.push_back(thumb_bitmap);
+        lines_before_hand_over.push_back(lines.size());
+    }
+
+    std::vector<std::string> lines;
+    std::vector<Picture> handed_over;
+    std::vector<std::size_t> lines_before_hand_over;
+};
+
+struct RoutineRun {
+    RecordingHost host;
+    ThumbnailOutcome outcome;
+};
+
+RoutineRun run_routine(const TempFolder& folder, const std::string& name, int edge) {
+    RoutineRun run;
+    run.outcome = process_image_in_folder(folder.path(), name, edge, run.host);
+    return run;
+}
+
+// A JPEG that is not one colour, so that cutting it short shows.
+Bytes striped_jpeg(int width, int height) {
+    return test::encode_jpeg(width, height, [](int x, int y) {
+        return Rgb{static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
+                   static_cast<std::uint8_t>((x + y) % 2 ? 40 : 200)};
+    });
+}
+
+// ---- Failures that write the three lines of an error report ----
+
+struct LoadFailureCase {
+    const char* name;
+    Bytes content;
+    const char* third_line_text;
+};
+
+Bytes bmp_with_signature(const char* signature) {
+    Bytes bytes = test::solid_bmp(4, 4, kRed);
+    bytes[0] = static_cast<std::uint8_t>(signature[0]);
+    bytes[1] = static_cast<std::uint8_t>(signature[1]);
+    return bytes;
+}
+
+class LoadFailure : public testing::TestWithParam<LoadFailureCase> {};
+
+TEST_P(LoadFailure, WritesThreeLinesThenHandsOverNothing) {
+    const LoadFailureCase& c = GetParam();
+    TempFolder folder;
+    folder.write(c.name, c.content);
+    const RoutineRun run = run_routine(folder, c.name, 64);
+    ASSERT_EQ(run.host.lines.size(), 3u);
+    EXPECT_EQ(run.host.lines[1], kProcessImageReportLine);
+    EXPECT_EQ(run.host.lines[2], std::string(c.third_line_text) + c.name);
+    ASSERT_EQ(run.host.handed_over.size(), 1u);
+    EXPECT_TRUE(run.host.handed_over[0].empty());
+    EXPECT_EQ(run.host.lines_before_hand_over[0], 3u);
+    EXPECT_FALSE(run.outcome.loaded());
+}
+
+INSTANTIATE_TEST_SUITE_P(FailureTable, LoadFailure, testing::Values(
+    LoadFailureCase{"empty.jpg", {}, "Error to load Jpg image "},
+    LoadFailureCase{"notes.jpg", test::text_bytes("just some text\n"), "Error to load Jpg image "},
+    LoadFailureCase{"NOTES.JPEG", test::text_bytes("just some text\n"), "Error to load Jpg image "},
+    LoadFailureCase{"signature.bmp", bmp_with_signature("MB"), "Error to load BMP file "},
+    LoadFailureCase{"planes.bmp", test::solid_bmp(4, 4, kRed, 2), "Error to load BMP file "},
+    // The name a JPEG reader is asked for decides, not what the file holds.
+    LoadFailureCase{"swapped.jpg", test::solid_bmp(4, 4, kRed), "Error to load Jpg image "},
+    LoadFailureCase{"swapped.bmp", test::solid_jpeg(8, 8, kRed), "Error to load BMP file "}));
+
+TEST(LoadFailureReport, FirstLineIsTheSystemTextOfTheFailingCall) {
+    TempFolder folder;
+    const RoutineRun run = run_routine(folder, "gone.jpg", 64);
+    ASSERT_EQ(run.host.lines.size(), 3u);
+    EXPECT_EQ(run.host.lines[0], error_text(ENOENT));
+    EXPECT_EQ(run.host.lines[2], "Error to load Jpg image gone.jpg");
+}
+
+// A FIFO or a folder called x.jpg must fail at once: reading a FIFO with no
+// writer would block the worker for ever.
+TEST(LoadFailureReport, FilesThatAreNotRegularFailAtOnce) {
+    TempFolder folder;
+    ASSERT_EQ(::mkfifo((folder.path() + "pipe.jpg").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((folder.path() + "pipe.bmp").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((folder.path() + "folder.jpg").c_str(), 0700), 0);
+    const struct {
+        const char* name;
+        const char* third_line;
+    } cases[] = {{"pipe.jpg", "Error to load Jpg image pipe.jpg"},
+                 {"pipe.bmp", "Error to load BMP file pipe.bmp"},
+                 {"folder.jpg", "Error to load Jpg image folder.jpg"}};
+    for (const auto& c : cases) {
+        const RoutineRun run = run_routine(folder, c.name, 64);
+        ASSERT_EQ(run.host.lines.size(), 3u) << c.name;
+        EXPECT_EQ(run.host.lines[2], c.third_line);
+        ASSERT_EQ(run.host.handed_over.size(), 1u) << c.name;
+        EXPECT_TRUE(run.host.handed_over[0].empty()) << c.name;
+    }
+}
+
+// ---- Failures outside the guarded steps: two lines, no hand-over ----
+
+TEST(RoutineFailure, EdgeBeyondTheLimitsWritesTwoLinesAndHandsNothingOver) {
+    TempFolder folder;
+    folder.write("photo.bmp", test::solid_bmp(4, 4, kRed));
+    for (const int edge : {0, -1, 65536}) {
+        const RoutineRun run = run_routine(folder, "photo.bmp", edge);
+        ASSERT_EQ(run.host.lines.size(), 2u) << edge;
+        EXPECT_EQ(run.host.lines[1], kProcessImageReportLine);
+        EXPECT_TRUE(run.host.handed_over.empty()) << edge;
+    }
+}
+
+TEST(RoutineFailure, FailingHandOverWritesTwoLinesAndReturns) {
+    class RefusingHost : public RecordingHost {
+        void update_thumbnails(const Picture&) override { throw std::runtime_error("refused"); }
+    };
+    TempFolder folder;
+    folder.write("photo.bmp", test::solid_bmp(4, 4, kRed));
+    RefusingHost host;
+    process_image_in_folder(folder.path(), "photo.bmp", 64, host);
+    ASSERT_EQ(host.lines.size(), 2u);
+    EXPECT_EQ(host.lines[1], kProcessImageReportLine);
+}
+
+// ---- Extensions ----
+
+TEST(Extension, LastDotToTheEndLowerCased) {
+    EXPECT_EQ(lowered_extension("Photo.Jpeg"), ".jpeg");
+    EXPECT_EQ(lowered_extension("archive.JPG.Zip"), ".zip");
+    EXPECT_EQ(lowered_extension("no dot"), "");
+    EXPECT_EQ(lowered_extension("trailing."), ".");
+    // Bytes that are not ASCII letters stay as they are.
+    EXPECT_EQ(lowered_extension("x.\xC3\x89JPG"), ".\xC3\x89jpg");
+}
+
+struct ExtensionCase {
+    const char* name;
+    bool makes_thumbnail;
+};
+
+class ExtensionChoosesReader : public testing::TestWithParam<ExtensionCase> {};
+
+// Every file holds a picture its extension could name, so only the name decides.
+TEST_P(ExtensionChoosesReader, LoadsOrStaysSilent) {
+    const ExtensionCase& c = GetParam();
+    TempFolder folder;
+    const bool bmp_name = names_bmp_file(c.name);
+    folder.write(c.name, bmp_name ? test::solid_bmp(40, 30, kRed) : test::solid_jpeg(40, 30, kRed));
+    const RoutineRun run = run_routine(folder, c.name, 32);
+    EXPECT_EQ(run.host.lines, std::vector<std::string>{});
+    ASSERT_EQ(run.host.handed_over.size(), 1u);
+    const Picture& handed = run.host.handed_over[0];
+    if (c.makes_thumbnail) {
+        EXPECT_EQ(handed.width(), 32);
+        EXPECT_EQ(handed.height(), 32);
+        EXPECT_EQ(run.outcome.source_width, 40);
+        EXPECT_EQ(run.outcome.source_height, 30);
+    } else {
+        EXPECT_TRUE(handed.empty());
+        EXPECT_FALSE(run.outcome.loaded());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ExtensionChoosesReader, testing::Values(
+    ExtensionCase{"photo.jpg", true},
+    ExtensionCase{"PHOTO.JPG", true},
+    ExtensionCase{"Photo.Jpeg", true},
+    ExtensionCase{".jpg", true},
+    ExtensionCase{"two.dots.jpeg", true},
+    ExtensionCase{"scan.bmp", true},
+    ExtensionCase{"SCAN.BMP", true},
+    ExtensionCase{"archive.jpg.zip", false},
+    ExtensionCase{"picture.gif", false},
+    ExtensionCase{"jpg", false},
+    ExtensionCase{"photo.jpg.", false},
+    ExtensionCase{"photo.jpe", false},
+    ExtensionCase{"photo.jpgx", false},
+    ExtensionCase{"photo. jpg", false}));
+
+// ---- Files that load but give no thumbnail, and files cut short ----
+
+TEST(SilentFiles, EmptyBmpHandsOverNothingAndLogsNothing) {
+    TempFolder folder;
+    folder.write("empty.bmp", {});
+    const RoutineRun run = run_routine(folder, "empty.bmp", 64);
+    EXPECT_TRUE(run.host.lines.empty());
+    ASSERT_EQ(run.host.handed_over.size(), 1u);
+    EXPECT_TRUE(run.host.handed_over[0].empty());
+    EXPECT_FALSE(run.outcome.loaded());
+}
+
+TEST(SilentFiles, JpegCutInItsPictureDataStillGivesAThumbnail) {
+    TempFolder folder;
+    const Bytes whole = striped_jpeg(160, 120);
+    folder.write("cut.jpg", Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
+    const RoutineRun run = run_routine(folder, "cut.jpg", 64);
+    EXPECT_EQ(run.host.lines, std::vector<std::string>{});
+    ASSERT_EQ(run.host.handed_over.size(), 1u);
+    const Picture& handed = run.host.handed_over[0];
+    ASSERT_EQ(handed.width(), 64);
+    ASSERT_EQ(handed.height(), 64);
+    // The top rows came from real picture data; the square's margin is white.
+    EXPECT_NE(handed.pixel(10, 10), kWhite);
+    EXPECT_EQ(handed.pixel(10, 5), kWhite);
+}
+
+// ---- Placement on the square ----
+
+struct SquareCase {
+    int width, height, edge;
+    // Where the picture lies on the square; 0 x 0 leaves it plain white.
+    int left, top, fitted_width, fitted_height;
+};
+
+class PlacedOnTheSquare : public testing::TestWithParam<SquareCase> {};
+
+TEST_P(PlacedOnTheSquare, PictureInsideWhiteOutside) {
+    const SquareCase& c = GetParam();
+    TempFolder folder;
+    folder.write("p.bmp", test::solid_bmp(c.width, c.height, kRed));
+    const RoutineRun run = run_routine(folder, "p.bmp", c.edge);
+    EXPECT_EQ(run.host.lines, std::vector<std::string>{});
+    ASSERT_EQ(run.host.handed_over.size(), 1u);
+    const Picture& square = run.host.handed_over[0];
+    ASSERT_EQ(square.width(), c.edge);
+    ASSERT_EQ(square.height(), c.edge);
+    EXPECT_EQ(run.outcome.fit.width, c.fitted_width);
+    EXPECT_EQ(run.outcome.fit.height, c.fitted_height);
+    int wrong = 0;
+    for (int y = 0; y < c.edge; ++y) {
+        for (int x = 0; x < c.edge; ++x) {
+            const bool inside = x >= c.left && x < c.left + c.fitted_width && y >= c.top &&
+                                y < c.top + c.fitted_height;
+            if (square.pixel(x, y) != (inside ? kRed : kWhite)) ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkedExamples, PlacedOnTheSquare, testing::Values(
+    SquareCase{400, 300, 100, 0, 12, 100, 75},  // 12 white rows above, 13 below
+    SquareCase{300, 400, 100, 12, 0, 75, 100},
+    SquareCase{500, 500, 64, 0, 0, 64, 64},
+    SquareCase{10, 5, 64, 0, 16, 64, 32},       // enlarged
+    SquareCase{3, 2, 100, 0, 17, 100, 66},
+    SquareCase{2, 3, 24, 4, 0, 16, 24},
+    SquareCase{199, 1, 200, 0, 99, 200, 1},
+    SquareCase{201, 1, 200, 0, 100, 200, 0},    // plain white, still handed over
+    SquareCase{1000, 3, 24, 0, 12, 24, 0},
+    SquareCase{3, 1000, 24, 12, 0, 0, 24}));
+
+}  // namespace
+}  // namespace vignettory
