@@ -6,6 +6,8 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+FUZZ_WORK  ?= fuzz-corpus-work
+FUZZ_TARGETS = bmp_reader thumbnail_routine
 
 # Build and test dependencies, all Debian packages.
 PACKAGES = cmake make g++ pkg-config ninja-build \
@@ -15,7 +17,7 @@ FUZZ_PACKAGES = clang libclang-rt-14-dev
 
 CMAKE_FLAGS = -G Ninja
 
-.PHONY: all run test check-sanitize fuzz deps fuzz-deps build clean
+.PHONY: all run test check-sanitize fuzz fuzz-build deps fuzz-deps build clean
 
 all: build
 
@@ -54,5 +56,26 @@ check-sanitize: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target core_tests
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -R '^[A-Za-z]'
 
+# libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer,
+# with the whole core instrumented.
+FUZZ_SANITIZE = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+fuzz-build: fuzz-deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_FLAGS) \
+	  -DVIGNETTORY_GUI=OFF -DVIGNETTORY_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_FLAGS="$(FUZZ_SANITIZE)" -DCMAKE_CXX_FLAGS="$(FUZZ_SANITIZE)"
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) $(addprefix --target fuzz_,$(FUZZ_TARGETS))
+
+# Each fuzzer for FUZZ_SECONDS over a scratch copy of its seed corpus, so
+# that what it learns never lands in the repository. Crash inputs are left in
+# $(FUZZ_WORK) as <target>-crash-...
+fuzz: fuzz-build
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  rm -rf $(FUZZ_WORK)/$$t; mkdir -p $(FUZZ_WORK)/$$t; \
+	  cp tests/fuzz/corpus/$$t/* $(FUZZ_WORK)/$$t/; \
+	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
+	  ./$(FUZZ_BUILD)/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) \
+	    -artifact_prefix=$(FUZZ_WORK)/$$t- $(FUZZ_WORK)/$$t; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(FUZZ_WORK)
