@@ -1,0 +1,164 @@
+#include "platform/core/directory_search.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace vignettory {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kNonUtf8 = "caf\xe9 \xff";  // Latin-1 bytes, not UTF-8
+
+// A folder holding one entry of every kind the tree and the worker meet.
+class DirectorySearchTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "directory-search-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        folder_ = (root_ / "folder").string() + "/";
+        fs::create_directory(folder_);
+        fs::create_directory(folder_ + "sub");
+        fs::create_directory(folder_ + ".hidden-sub");
+        fs::create_directory(folder_ + kNonUtf8);
+        std::ofstream(folder_ + "picture.jpg") << "x";
+        std::ofstream(folder_ + ".hidden-file") << "x";
+        std::ofstream(folder_ + "no-extension") << "x";
+        std::ofstream(folder_ + kNonUtf8 + ".bmp") << "x";
+        fs::create_directory_symlink(root_, folder_ + "link-to-folder");
+        fs::create_symlink(folder_ + "picture.jpg", folder_ + "link-to-file");
+        fs::create_symlink(folder_ + "gone", folder_ + "dangling-link");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    // Name and kind of every entry, in the order the search gives them.
+    static std::vector<DirectoryEntry> list(const std::string& path, DirectorySearch::Wanted wanted) {
+        std::vector<DirectoryEntry> entries;
+        DirectorySearch search(path, wanted);
+        EXPECT_TRUE(search.started());
+        while (auto entry = search.next()) entries.push_back(*entry);
+        EXPECT_FALSE(search.failed());
+        EXPECT_EQ(errno, 0);
+        return entries;
+    }
+
+    // The names as readdir yields them, "." and ".." left out.
+    std::vector<std::string> readdir_order() const {
+        std::vector<std::string> names;
+        DIR* dir = ::opendir(folder_.c_str());
+        while (const dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        ::closedir(dir);
+        return names;
+    }
+
+    fs::path root_;
+    std::string folder_;
+};
+
+TEST_F(DirectorySearchTest, ReportsEveryEntryInReaddirOrderWithItsKind) {
+    const std::vector<DirectoryEntry> entries = list(folder_, DirectorySearch::Wanted::everything);
+    std::vector<std::string> names;
+    std::map<std::string, bool> is_folder;
+    for (const DirectoryEntry& entry : entries) {
+        names.push_back(entry.name);
+        is_folder[entry.name] = entry.is_folder;
+    }
+    EXPECT_EQ(names, readdir_order());
+    EXPECT_EQ(is_folder, (std::map<std::string, bool>{
+        {"sub", true}, {".hidden-sub", true}, {kNonUtf8, true}, {"link-to-folder", true},
+        {"picture.jpg", false}, {".hidden-file", false}, {"no-extension", false},
+        {kNonUtf8 + ".bmp", false}, {"link-to-file", false}, {"dangling-link", false}}));
+}
+
+TEST_F(DirectorySearchTest, GivesOnlyWhatIsWanted) {
+    std::vector<std::string> folders, others;
+    for (const DirectoryEntry& entry : list(folder_, DirectorySearch::Wanted::folders)) {
+        EXPECT_TRUE(entry.is_folder) << entry.name;
+        folders.push_back(entry.name);
+    }
+    for (const DirectoryEntry& entry : list(folder_, DirectorySearch::Wanted::non_folders)) {
+        EXPECT_FALSE(entry.is_folder) << entry.name;
+        others.push_back(entry.name);
+    }
+    EXPECT_EQ(folders.size(), 4u);
+    EXPECT_EQ(others.size(), 6u);
+}
+
+TEST_F(DirectorySearchTest, NamesAreBytesThatOpenTheSameEntryAgain) {
+    bool found_folder = false;
+    for (const DirectoryEntry& entry : list(folder_, DirectorySearch::Wanted::folders)) {
+        if (entry.name != kNonUtf8) continue;
+        found_folder = true;
+        EXPECT_TRUE(DirectorySearch(folder_ + entry.name + "/", DirectorySearch::Wanted::everything).started());
+    }
+    EXPECT_TRUE(found_folder);
+    bool found_file = false;
+    for (const DirectoryEntry& entry : list(folder_, DirectorySearch::Wanted::non_folders)) {
+        if (entry.name != kNonUtf8 + ".bmp") continue;
+        found_file = true;
+        std::ifstream file(folder_ + entry.name);
+        EXPECT_TRUE(file.good());
+    }
+    EXPECT_TRUE(found_file);
+}
+
+TEST_F(DirectorySearchTest, EmptyFolderEndsAtOnceWithoutFailing) {
+    EXPECT_TRUE(list(folder_ + "sub/", DirectorySearch::Wanted::everything).empty());
+}
+
+struct NotStartedCase {
+    const char* what;
+    std::string path_in_root;  // "" for the empty path
+    int expected_errno;
+};
+
+class SearchThatCannotStart : public DirectorySearchTest,
+                              public testing::WithParamInterface<NotStartedCase> {};
+
+TEST_P(SearchThatCannotStart, SaysSoAndLeavesErrno) {
+    const NotStartedCase& c = GetParam();
+    const std::string path = c.path_in_root.empty() ? "" : folder_ + c.path_in_root;
+    errno = 0;
+    DirectorySearch search(path, DirectorySearch::Wanted::everything);
+    EXPECT_FALSE(search.started()) << c.what;
+    EXPECT_EQ(errno, c.expected_errno) << c.what;
+    EXPECT_FALSE(search.next().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SearchThatCannotStart, testing::Values(
+    NotStartedCase{"missing folder", "missing/", ENOENT},
+    NotStartedCase{"a file in place of a folder", "picture.jpg/", ENOTDIR},
+    NotStartedCase{"a file named without the slash", "picture.jpg", ENOTDIR},
+    NotStartedCase{"the storage root's empty path", "", ENOENT}));
+
+TEST_F(DirectorySearchTest, FolderWithoutPermissionDoesNotStart) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    fs::permissions(folder_ + "sub", fs::perms::none);
+    DirectorySearch search(folder_ + "sub/", DirectorySearch::Wanted::everything);
+    EXPECT_FALSE(search.started());
+    EXPECT_EQ(errno, EACCES);
+    fs::permissions(folder_ + "sub", fs::perms::owner_all);
+}
+
+TEST_F(DirectorySearchTest, ClosingKeepsErrnoForTheErrorReport) {
+    {
+        DirectorySearch search(folder_, DirectorySearch::Wanted::everything);
+        ASSERT_TRUE(search.next().has_value());
+        errno = EILSEQ;
+    }
+    EXPECT_EQ(errno, EILSEQ);
+}
+
+}  // namespace
+}  // namespace vignettory
