@@ -201,12 +201,17 @@ std::int64_t read_colour_table(const PictureFile& file, const InfoHeader& info, 
 }
 
 // The pixel data: the image-size field or, when it is 0, the size of the
-// stored rows; never past the end of the file.
+// stored rows; never past the end of the file. Run-length data may be longer
+// than the rows they encode, so without an image size they run to the end.
+std::int64_t stated_pixel_bytes(const InfoHeader& info, const BmpLayout& layout) {
+    if (info.image_size != 0) return info.image_size;
+    if (layout.run_length_encoded()) return INT64_MAX;
+    return saturated_product(layout.row_length, layout.height);
+}
+
 void locate_pixels(const PictureFile& file, const InfoHeader& info, std::int64_t offset,
                    BmpLayout& layout) {
-    const std::int64_t stated = info.image_size != 0
-                                    ? info.image_size
-                                    : saturated_product(layout.row_length, layout.height);
+    const std::int64_t stated = stated_pixel_bytes(info, layout);
     layout.pixels_begin = offset;
     layout.pixels_end = offset + std::min(stated, file.size() - offset);
 }
