@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "thumbs/picture/fitting.h"
+#include "thumbs/picture/limits.h"
 #include "thumbs/picture/sampler.h"
 
 namespace vignettory {
@@ -426,6 +427,12 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegFailures, testing::Values(
         bytes.resize(bytes.size() - 2);  // the end-of-picture marker
         for (const std::uint8_t b : {0xff, 0xc4, 0x00, 0x03, 0x00, 0xff, 0xd9}) bytes.push_back(b);
         write_bytes(path, bytes);
+    }},
+    // A file too large to read whole: it fails before anything is allocated
+    // for it (sparse, so it takes no room on disk).
+    BadFile{"larger_than_the_limit", [](JpegTest& test, const fs::path& path) {
+        write_bytes(path, small_jpeg(test, ""));
+        fs::resize_file(path, static_cast<std::uintmax_t>(limits::kMaxJpegFileBytes) + 1);
     }},
     // Hostile: a few hundred bytes that claim a progressive 65500 x 65500
     // picture, whose coefficients alone would take gigabytes.

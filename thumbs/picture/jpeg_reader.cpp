@@ -13,12 +13,36 @@
 namespace vignettory {
 namespace {
 
-std::vector<std::uint8_t> read_whole_file(const std::string& path) {
-    const PictureFile file(path);
-    std::vector<std::uint8_t> bytes = file.read_all();
-    if (bytes.empty()) throw LoadError("empty JPEG file");
-    return bytes;
-}
+// The whole file in memory. Each thread keeps one buffer from file to file,
+// since touching fresh memory costs more here than reading a file into it;
+// a file too large for that buffer gets one of its own, freed with it.
+class WholeFile {
+public:
+    explicit WholeFile(const std::string& path) {
+        const PictureFile file(path);
+        if (file.size() > limits::kMaxJpegFileBytes) throw LoadError("JPEG file too large");
+        std::vector<std::uint8_t>& buffer = file.size() <= limits::kJpegBufferKept ? kept_ : own_;
+        const auto size = static_cast<std::size_t>(file.size());
+        if (buffer.size() < size) {
+            buffer.clear();  // nothing worth copying when it grows
+            buffer.resize(size);
+        }
+        bytes_ = std::span<const std::uint8_t>(buffer).first(
+            file.read_at(0, std::span(buffer).first(size)));
+        if (bytes_.empty()) throw LoadError("empty JPEG file");
+    }
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
+
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
+
+private:
+    static thread_local std::vector<std::uint8_t> kept_;
+    std::vector<std::uint8_t> own_;
+    std::span<const std::uint8_t> bytes_;
+};
+
+thread_local std::vector<std::uint8_t> WholeFile::kept_;
 
 // One channel of inverted CMYK (0 is full ink) under black: a x k / 255,
 // rounded, the way libjpeg's own tools show such files.
@@ -82,8 +106,8 @@ ScaledPicture read_jpeg_scaled(const std::string& path, int edge) {
     if (edge < limits::kMinEdge || edge > limits::kMaxEdge) {
         throw std::invalid_argument("thumbnail edge out of range");
     }
-    const std::vector<std::uint8_t> bytes = read_whole_file(path);
-    JpegDecoder decoder(bytes);
+    const WholeFile file(path);
+    JpegDecoder decoder(file.bytes());
 
     ScaledPicture result;
     result.source_width = decoder.width();

@@ -43,4 +43,10 @@ inline constexpr long kMaxJpegWorkingMemory = 1L << 30;
 // coefficient buffer again.
 inline constexpr int kMaxJpegScans = 1000;
 
+// A JPEG file is read whole before decoding; one larger than this fails
+// rather than taking memory in proportion to whatever the file holds.
+inline constexpr std::int64_t kMaxJpegFileBytes = std::int64_t{1} << 30;
+// Each thread keeps a read buffer of up to this size from file to file.
+inline constexpr std::int64_t kJpegBufferKept = std::int64_t{64} << 20;
+
 }  // namespace vignettory::limits
