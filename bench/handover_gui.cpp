@@ -1,0 +1,69 @@
+// Hand-overs per second between a worker and the main thread: served by the
+// main thread's event loop, and served inside WaitFor.
+//
+//   vignettory-handover [COUNT]
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "platform/thread.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class EmptySteps : public vignettory::TThread {
+public:
+    explicit EmptySteps(long count) : count_(count) {}
+    long served() const { return served_; }
+
+private:
+    void Execute() override {
+        for (long i = 0; i < count_; ++i) Synchronize([this] { ++served_; });
+    }
+
+    long count_;
+    long served_ = 0;  // main thread only
+};
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double rate_in_event_loop(QCoreApplication& app, long count) {
+    EmptySteps worker(count);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (worker.Finished()) app.quit();
+    });
+    poll.start(1);
+    const Clock::time_point start = Clock::now();
+    worker.Resume();
+    app.exec();
+    const double seconds = seconds_since(start);
+    worker.WaitFor();
+    return worker.served() / seconds;
+}
+
+double rate_in_wait_for(long count) {
+    EmptySteps worker(count);
+    const Clock::time_point start = Clock::now();
+    worker.Resume();
+    worker.WaitFor();
+    return worker.served() / seconds_since(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const long count = argc > 1 ? std::atol(argv[1]) : 100000;
+    const double in_loop = rate_in_event_loop(app, count);
+    const double in_wait = rate_in_wait_for(count);
+    std::printf("handovers=%ld event_loop_per_s=%.0f wait_for_per_s=%.0f\n", count, in_loop, in_wait);
+    return 0;
+}

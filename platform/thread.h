@@ -1,0 +1,103 @@
+#pragma once
+// A worker thread whose body hands short steps to the main thread and waits
+// until they have run there: the only way the worker reads or changes a
+// window. The main thread runs those steps in its event loop, in every
+// modal dialog's loop, and inside WaitFor.
+//
+//   class Counter : public TThread {
+//       void Execute() override {
+//           while (!Terminated()) Synchronize([this] { Show_count(); });
+//           SetReturnValue(9);
+//       }
+//   };
+//
+// Everything but Synchronize is called on the main thread, and needs a
+// QCoreApplication.
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <type_traits>
+
+namespace vignettory {
+
+class HandoverChannel;
+
+class TThread {
+public:
+    // The thread is created suspended: set its fields, then Resume.
+    TThread();
+    // An ended thread is joined; one never started needs nothing. One still
+    // running is told to stop and waited for, serving its hand-overs; but by
+    // then the derived object is gone, so owners stop and wait for a thread
+    // themselves first (Terminate, WaitFor) before they destroy it.
+    virtual ~TThread();
+    TThread(const TThread&) = delete;
+    TThread& operator=(const TThread&) = delete;
+
+    // Starts the body on a thread of its own. A thread runs its body once:
+    // later calls do nothing.
+    void Resume();
+
+    // Only sets the stop flag; the body ends when it next looks at it.
+    void Terminate() { terminated_ = true; }
+    bool Terminated() const { return terminated_; }
+
+    // Blocks until the body has ended and returns its result code, running
+    // this thread's hand-overs meanwhile and nothing else: no input, no
+    // painting, no timers. Returns at once for an ended thread, and for one
+    // never started, whose body will never run.
+    int WaitFor();
+
+    // Whether the body has ended.
+    bool Finished() const;
+
+    // When set, the object deletes itself on its own thread as the body
+    // ends; nobody may touch it after Resume then.
+    void SetFreeOnTerminate(bool free) { free_on_terminate_ = free; }
+    bool FreeOnTerminate() const { return free_on_terminate_; }
+
+    int ReturnValue() const { return return_value_; }
+
+    // A failure that escaped Execute, or null.
+    std::exception_ptr FatalException() const { return fatal_exception_; }
+
+protected:
+    virtual void Execute() = 0;
+
+    void SetReturnValue(int value) { return_value_ = value; }
+
+    // Runs `step` on the main thread and returns when it has run there. A
+    // failure the step raises is raised again here. Called on the main
+    // thread, it just runs the step.
+    template <class Step>
+    void Synchronize(Step&& step) {
+        using Callable = std::remove_reference_t<Step>;
+        hand_over(StepRef{[](void* callable) { (*static_cast<Callable*>(callable))(); },
+                          const_cast<void*>(static_cast<const void*>(&step))});
+    }
+
+private:
+    // The caller blocks until the step has run, so a plain pointer to the
+    // callable is enough: nothing is copied or allocated per hand-over.
+    struct StepRef {
+        void (*run)(void* callable);
+        void* callable;
+    };
+
+    void hand_over(StepRef step);
+    void run_body();
+
+    const std::shared_ptr<HandoverChannel> channel_;
+    std::thread thread_;
+    bool started_ = false;
+    std::atomic<bool> terminated_{false};
+    std::atomic<bool> free_on_terminate_{false};
+    std::atomic<int> return_value_{0};
+    std::exception_ptr fatal_exception_;
+
+    friend class HandoverChannel;
+};
+
+}  // namespace vignettory

@@ -1,0 +1,260 @@
+#include "platform/thread.h"
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <QtTest>
+
+using vignettory::TThread;
+
+namespace {
+
+bool on_main_thread() { return QThread::currentThread() == qApp->thread(); }
+
+// A thread whose body is given by the test.
+class Worker : public TThread {
+public:
+    explicit Worker(std::function<void(Worker&)> body) : body_(std::move(body)) {}
+    ~Worker() override {
+        Terminate();
+        WaitFor();
+    }
+
+    using TThread::SetReturnValue;
+    using TThread::Synchronize;
+
+private:
+    void Execute() override { body_(*this); }
+
+    std::function<void(Worker&)> body_;
+};
+
+// Counts the steps that ran, and those that ran anywhere but on the main
+// thread.
+struct StepCount {
+    int ran = 0;  // written on the main thread only
+    std::atomic<int> off_main{0};
+    void step() {
+        ++ran;
+        if (!on_main_thread()) ++off_main;
+    }
+};
+
+}  // namespace
+
+class ThreadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void createdSuspendedWithFieldsSettable();
+    void waitForRunsHandOversAndNothingElse();
+    void eventLoopRunsHandOvers();
+    void modalDialogLoopRunsHandOvers();
+    void stepFailureIsRaisedAgainInTheWorker();
+    void failureEscapingTheBodyEndsTheThread();
+    void terminateIsSeenByTheBody();
+    void neverStartedThreadIsDisposedOf();
+    void waitForOnEndedThreadReturnsAtOnce();
+    void staleEventAfterWaitForDoesNothing();
+    void freeOnTerminateDeletesTheObject();
+};
+
+void ThreadTest::createdSuspendedWithFieldsSettable() {
+    std::atomic<bool> ran{false};
+    Worker worker([&](Worker& self) {
+        ran = true;
+        self.SetReturnValue(self.ReturnValue() + 1);
+    });
+    worker.SetFreeOnTerminate(false);
+    worker.SetReturnValue(41);
+    // A body that had started on its own would be waited for here.
+    QCOMPARE(worker.WaitFor(), 41);
+    QVERIFY(!ran);
+    worker.Resume();
+    QCOMPARE(worker.WaitFor(), 42);
+    QVERIFY(ran);
+}
+
+void ThreadTest::waitForRunsHandOversAndNothingElse() {
+    constexpr int kSteps = 20000;
+    StepCount count;
+    Worker worker([&](Worker& self) {
+        for (int i = 0; i < kSteps; ++i) self.Synchronize([&] { count.step(); });
+        self.SetReturnValue(9);
+    });
+    bool timer_fired = false;
+    QTimer::singleShot(0, [&] { timer_fired = true; });
+    worker.Resume();
+    QCOMPARE(worker.WaitFor(), 9);
+    QCOMPARE(count.ran, kSteps);
+    QCOMPARE(count.off_main.load(), 0);
+    QVERIFY(!timer_fired);  // WaitFor dispatched nothing but the hand-overs
+    QTRY_VERIFY(timer_fired);
+}
+
+void ThreadTest::eventLoopRunsHandOvers() {
+    // Few steps: between its looks at the events QTRY_* sleeps, so it serves
+    // about one hand-over per 10 ms where a real event loop serves thousands.
+    StepCount count;
+    Worker worker([&](Worker& self) {
+        for (int i = 0; i < 100; ++i) self.Synchronize([&] { count.step(); });
+        self.SetReturnValue(3);
+    });
+    worker.Resume();
+    QTRY_VERIFY_WITH_TIMEOUT(worker.Finished(), 30000);
+    QCOMPARE(count.ran, 100);
+    QCOMPARE(count.off_main.load(), 0);
+    QCOMPARE(worker.WaitFor(), 3);
+}
+
+void ThreadTest::modalDialogLoopRunsHandOvers() {
+    QDialog dialog;
+    int steps_in_modal_loop = 0;
+    int steps = 0;
+    Worker worker([&](Worker& self) {
+        for (int i = 0; i < 500; ++i)
+            self.Synchronize([&] {
+                ++steps;
+                if (QApplication::activeModalWidget() == &dialog) ++steps_in_modal_loop;
+            });
+        self.Synchronize([&] { dialog.accept(); });
+    });
+    // Opened from the event loop, as a button click would open it.
+    bool exec_returned = false;
+    QTimer::singleShot(0, [&] {
+        worker.Resume();
+        dialog.exec();
+        exec_returned = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(exec_returned, 20000);
+    worker.WaitFor();
+    QCOMPARE(steps, 500);
+    QCOMPARE(steps_in_modal_loop, 500);
+}
+
+void ThreadTest::stepFailureIsRaisedAgainInTheWorker() {
+    std::string caught;
+    bool caught_on_worker = false;
+    bool went_on = false;
+    Worker worker([&](Worker& self) {
+        try {
+            self.Synchronize([] { throw std::runtime_error("step failed"); });
+        } catch (const std::runtime_error& failure) {
+            caught = failure.what();
+            caught_on_worker = !on_main_thread();
+            self.SetReturnValue(-1);
+        }
+        self.Synchronize([&] { went_on = true; });
+    });
+    worker.Resume();
+    QCOMPARE(worker.WaitFor(), -1);
+    QCOMPARE(caught, std::string("step failed"));
+    QVERIFY(caught_on_worker);
+    QVERIFY(went_on);
+
+    // The same when the event loop serves the step: nothing reaches Qt.
+    caught.clear();
+    Worker served_by_loop([&](Worker& self) {
+        try {
+            self.Synchronize([] { throw std::logic_error("in the loop"); });
+        } catch (const std::logic_error& failure) {
+            caught = failure.what();
+        }
+    });
+    served_by_loop.Resume();
+    QTRY_VERIFY(served_by_loop.Finished());
+    QCOMPARE(caught, std::string("in the loop"));
+}
+
+void ThreadTest::failureEscapingTheBodyEndsTheThread() {
+    Worker worker([](Worker& self) {
+        self.SetReturnValue(5);
+        throw std::runtime_error("escaped");
+    });
+    worker.Resume();
+    QCOMPARE(worker.WaitFor(), 5);
+    QVERIFY(worker.Finished());
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, std::rethrow_exception(worker.FatalException()));
+}
+
+void ThreadTest::terminateIsSeenByTheBody() {
+    std::atomic<bool> running{false};
+    int steps = 0;
+    Worker worker([&](Worker& self) {
+        running = true;
+        while (!self.Terminated()) self.Synchronize([&] { ++steps; });
+        self.SetReturnValue(9);
+    });
+    worker.Resume();
+    QTRY_VERIFY(running && steps > 0);
+    QVERIFY(!worker.Finished());  // it loops until told to stop
+    worker.Terminate();
+    QVERIFY(worker.Terminated());
+    QCOMPARE(worker.WaitFor(), 9);
+}
+
+void ThreadTest::neverStartedThreadIsDisposedOf() {
+    std::atomic<bool> ran{false};
+    {
+        Worker worker([&](Worker&) { ran = true; });
+        worker.SetReturnValue(4);
+        QCOMPARE(worker.WaitFor(), 4);  // at once: the body will never run
+        QVERIFY(!worker.Finished());
+    }
+    {
+        Worker dropped([&](Worker&) { ran = true; });
+    }
+    QVERIFY(!ran);
+}
+
+void ThreadTest::waitForOnEndedThreadReturnsAtOnce() {
+    Worker worker([](Worker& self) { self.SetReturnValue(9); });
+    worker.Resume();
+    QTRY_VERIFY(worker.Finished());
+    QCOMPARE(worker.WaitFor(), 9);
+    QCOMPARE(worker.WaitFor(), 9);
+    worker.Resume();  // a body runs once
+    QCOMPARE(worker.WaitFor(), 9);
+}
+
+// WaitFor serves the step before the event posted for it is dispatched;
+// that event then arrives after the thread object is gone.
+void ThreadTest::staleEventAfterWaitForDoesNothing() {
+    int steps = 0;
+    {
+        Worker worker([&](Worker& self) { self.Synchronize([&] { ++steps; }); });
+        worker.Resume();
+        worker.WaitFor();
+    }
+    QCOMPARE(steps, 1);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(steps, 1);
+}
+
+void ThreadTest::freeOnTerminateDeletesTheObject() {
+    static std::atomic<bool> destroyed;
+    destroyed = false;
+    class SelfFreeing : public TThread {
+    public:
+        ~SelfFreeing() override { destroyed = true; }
+
+    private:
+        void Execute() override {
+            Synchronize([] {});
+        }
+    };
+    auto* worker = new SelfFreeing;
+    worker->SetFreeOnTerminate(true);
+    worker->Resume();
+    QTRY_VERIFY(destroyed);
+}
+
+QTEST_MAIN(ThreadTest)
+#include "thread_test.moc"
