@@ -4,7 +4,6 @@
 #include <array>
 #include <cerrno>
 #include <clocale>
-#include <cstdint>
 #include <cwchar>
 #include <cwctype>
 #include <filesystem>
@@ -58,7 +57,8 @@ Mount mount_of(libmnt_fs* fs) {
                  subvolume_of(fs)};
 }
 
-// A line the parser cannot read is left out rather than losing every drive.
+// A line the parser cannot read is left out rather than losing every drive,
+// whatever the library version's default.
 int skip_unreadable_line(libmnt_table*, const char*, int) { return 1; }
 
 // Fills `mounts` in table order; returns 0 or an errno code. Builds and
