@@ -616,6 +616,40 @@ TEST(BmpScaling, OnePixelLinesSurviveShrinking) {
     }
 }
 
+// Spans that start and end inside bytes, two colours that AND to a third,
+// and a file that ends inside a row.
+TEST(BmpScaling, TwoColourShrinkMatchesAWholeDecode) {
+    const Rgb dark{200, 100, 50};
+    const Rgb light{60, 180, 250};
+    Picture picture(203, 157);
+    std::uint32_t seed = 99;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            seed = seed * 1103515245 + 12345;
+            picture.set_pixel(x, y, (seed >> 16) % 9 == 0 ? dark : light);
+        }
+    }
+    Bmp b = store(picture, 1, false, [&](Rgb p) { return p == light ? 1 : 0; });
+    b.table = {dark, light};
+    for (const int edge : {10, 64, 202}) {
+        EXPECT_EQ(read_bytes(b.bytes(), edge).picture, scale_whole(picture, edge, Sampler::Mode::CombineByAnd))
+            << "edge " << edge;
+    }
+
+    const std::size_t row_length = 28;
+    const std::size_t kept_rows = 100;
+    b.pixels.resize(row_length * kept_rows + 13);  // 104 pixels of the next row
+    Picture cut = picture;
+    for (int y = 0; y < picture.height(); ++y) {
+        const int stored = picture.height() - 1 - y;
+        for (int x = 0; x < picture.width(); ++x) {
+            const bool kept = stored < static_cast<int>(kept_rows) || (stored == static_cast<int>(kept_rows) && x < 104);
+            if (!kept) cut.set_pixel(x, y, dark);
+        }
+    }
+    EXPECT_EQ(read_bytes(b.bytes(), 64).picture, scale_whole(cut, 64, Sampler::Mode::CombineByAnd));
+}
+
 TEST(BmpScaling, TwoColoursGrowingArePicked) {
     Bmp b;
     b.table = {kBlack, kWhite};

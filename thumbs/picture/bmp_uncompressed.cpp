@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "thumbs/picture/bmp_pixel_decoder.h"
@@ -18,32 +20,36 @@ void read_or_zeros(const PictureFile& file, std::int64_t offset, std::span<std::
     std::memset(out.data() + got, 0, out.size() - got);
 }
 
-// The bytes of one row for a reader that walks it from left to right, held
-// one chunk at a time.
-class RowWindow {
+// The pixel data for a reader that walks them front to back, held one
+// chunk at a time. Chunks start at multiples of the chunk size, so that a walk
+// loads each of them once.
+class DataWindow {
 public:
-    RowWindow(const PictureFile& file, std::vector<std::uint8_t>& buffer, std::int64_t row_offset,
-              std::int64_t row_bytes)
-        : file_(file), buffer_(buffer), row_offset_(row_offset), row_bytes_(row_bytes) {}
+    DataWindow(const PictureFile& file, std::int64_t data_begin, std::int64_t data_end)
+        : file_(file),
+          buffer_(static_cast<std::size_t>(std::min(data_end - data_begin, limits::kBmpReadChunk))),
+          data_begin_(data_begin),
+          data_end_(data_end) {}
 
-    // [byte, byte + count) must lie inside the row.
-    const std::uint8_t* at(std::int64_t byte, int count) {
-        if (byte < begin_ || byte + count > end_) load_from(byte);
-        return buffer_.data() + (byte - begin_);
+    // [offset, offset + count) must lie inside the data.
+    const std::uint8_t* at(std::int64_t offset, int count) {
+        if (offset < begin_ || offset + count > end_) load_around(offset, count);
+        return buffer_.data() + (offset - begin_);
     }
 
 private:
-    void load_from(std::int64_t byte) {
-        begin_ = byte;
-        end_ = std::min(row_bytes_, byte + static_cast<std::int64_t>(buffer_.size()));
-        read_or_zeros(file_, row_offset_ + begin_,
-                      std::span(buffer_).first(static_cast<std::size_t>(end_ - begin_)));
+    void load_around(std::int64_t offset, int count) {
+        const auto size = static_cast<std::int64_t>(buffer_.size());
+        begin_ = data_begin_ + (offset - data_begin_) / size * size;
+        if (offset + count > begin_ + size) begin_ = offset;  // a pixel across the chunk border
+        end_ = std::min(data_end_, begin_ + size);
+        read_or_zeros(file_, begin_, std::span(buffer_).first(static_cast<std::size_t>(end_ - begin_)));
     }
 
     const PictureFile& file_;
-    std::vector<std::uint8_t>& buffer_;
-    std::int64_t row_offset_;
-    std::int64_t row_bytes_;
+    std::vector<std::uint8_t> buffer_;
+    std::int64_t data_begin_;
+    std::int64_t data_end_;
     std::int64_t begin_ = 0;
     std::int64_t end_ = 0;
 };
@@ -61,8 +67,13 @@ public:
           layout_(layout),
           sampler_(sampler),
           decoder_(layout),
-          buffer_(static_cast<std::size_t>(std::min(layout.row_length, limits::kBmpReadChunk))),
-          picked_colours_(sampler.picked_columns().size()) {}
+          picked_colours_(sampler.picked_columns().size()) {
+        if (sampler.mode() == Sampler::Mode::CombineByAnd) {
+            window_.emplace(file, layout.pixels_begin, layout.pixels_end);
+        } else {
+            buffer_.resize(static_cast<std::size_t>(std::min(layout.row_length, limits::kBmpReadChunk)));
+        }
+    }
 
     void run();
 
@@ -78,15 +89,15 @@ private:
 
     void put_stored_row(std::int64_t stored_row, std::int64_t present_bytes);
     void put_picked_columns(std::int64_t y, std::int64_t row_offset, std::int64_t present_columns);
-    void put_every_column(std::int64_t y, std::int64_t row_offset, std::int64_t present_bytes,
-                          std::int64_t present_columns);
+    void put_two_colour_spans(std::int64_t y, std::int64_t row_offset, std::int64_t present_columns);
 
     const PictureFile& file_;
     const BmpLayout& layout_;
     Sampler& sampler_;
     BmpPixelDecoder decoder_;
-    std::vector<std::uint8_t> buffer_;  // reused by every row
-    std::vector<Rgb> picked_colours_;   // one per picked column
+    std::vector<Rgb> picked_colours_;   // pick mode: one per picked column
+    std::vector<std::uint8_t> buffer_;  // pick mode: reused by every row
+    std::optional<DataWindow> window_;  // combine mode: walks every row
 };
 
 void UncompressedSampling::run() {
@@ -98,10 +109,17 @@ void UncompressedSampling::run() {
     const RowRange missing = picture_rows(rows_with_data, layout_.height);
     sampler_.put_uniform_rows(missing.first, missing.last, layout_.missing_colour());
 
-    const RowRange full = picture_rows(0, full_rows);
-    for (std::int64_t y = sampler_.next_needed_row(full.first); y < full.last;
-         y = sampler_.next_needed_row(y + 1)) {
-        put_stored_row(picture_row(y), layout_.row_length);
+    if (sampler_.mode() == Sampler::Mode::CombineByAnd) {
+        // Every row counts: walk them in file order.
+        for (std::int64_t stored_row = 0; stored_row < full_rows; ++stored_row) {
+            put_stored_row(stored_row, layout_.row_length);
+        }
+    } else {
+        const RowRange full = picture_rows(0, full_rows);
+        for (std::int64_t y = sampler_.next_needed_row(full.first); y < full.last;
+             y = sampler_.next_needed_row(y + 1)) {
+            put_stored_row(picture_row(y), layout_.row_length);
+        }
     }
     if (partial_bytes > 0 && sampler_.needs_row(picture_row(full_rows))) {
         put_stored_row(full_rows, partial_bytes);
@@ -114,7 +132,7 @@ void UncompressedSampling::put_stored_row(std::int64_t stored_row, std::int64_t 
     const std::int64_t present_columns =
         std::min(layout_.width, present_bytes * 8 / layout_.bits_per_pixel);
     if (sampler_.mode() == Sampler::Mode::CombineByAnd) {
-        put_every_column(y, row_offset, present_bytes, present_columns);
+        put_two_colour_spans(y, row_offset, present_columns);
     } else {
         put_picked_columns(y, row_offset, present_columns);
     }
@@ -152,14 +170,33 @@ void UncompressedSampling::put_picked_columns(std::int64_t y, std::int64_t row_o
     sampler_.put_row(y, colour_of, present_columns, layout_.missing_colour());
 }
 
-void UncompressedSampling::put_every_column(std::int64_t y, std::int64_t row_offset,
-                                            std::int64_t present_bytes, std::int64_t present_columns) {
-    RowWindow window(file_, buffer_, row_offset, present_bytes);
-    const auto colour_of = [&](std::int64_t x) {
-        const std::int64_t byte = decoder_.first_byte(x);
-        return decoder_.colour(window.at(byte, decoder_.byte_count()), x);
+// Two colours AND together to one of three results, decided by which of the
+// two indexes occur in a span: whole bytes are tested at once.
+void UncompressedSampling::put_two_colour_spans(std::int64_t y, std::int64_t row_offset,
+                                                std::int64_t present_columns) {
+    if (layout_.bits_per_pixel != 1) throw std::logic_error("only two-colour rows are combined");
+    const Rgb index0 = layout_.palette[0];
+    const Rgb index1 = layout_.palette[1];
+    const auto span_and = [&](std::int64_t begin, std::int64_t end) {
+        bool has_index0 = false;
+        bool has_index1 = false;
+        const std::int64_t first_byte = begin / 8;
+        const std::int64_t last_byte = (end - 1) / 8;
+        for (std::int64_t byte = first_byte; byte <= last_byte && !(has_index0 && has_index1); ++byte) {
+            // Pixel p of a byte is bit 7 - p.
+            const int first_pixel = byte == first_byte ? static_cast<int>(begin % 8) : 0;
+            const int last_pixel = byte == last_byte ? static_cast<int>((end - 1) % 8) : 7;
+            const auto in_span = static_cast<std::uint8_t>((0xFF >> first_pixel) & (0xFF << (7 - last_pixel)));
+            const std::uint8_t bits = *window_->at(row_offset + byte, 1);
+            has_index1 = has_index1 || (bits & in_span) != 0;
+            has_index0 = has_index0 || (~bits & in_span) != 0;
+        }
+        Rgb colour = kWhite;
+        if (has_index0) colour = bitwise_and(colour, index0);
+        if (has_index1) colour = bitwise_and(colour, index1);
+        return colour;
     };
-    sampler_.put_row(y, colour_of, present_columns, layout_.missing_colour());
+    sampler_.put_row_spans(y, span_and, present_columns, layout_.missing_colour());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 // white and one-pixel lines survive.
 
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "thumbs/picture/picture.h"
@@ -51,6 +52,12 @@ public:
         put_row(y, pixel_at, source_width_, kBlack);
     }
 
+    // Combine mode only: takes source row `y` through `span_and(begin, end)`,
+    // the AND of the colours of columns [begin, end), all below
+    // present_columns, so that a decoder can combine many pixels at once.
+    template <class SpanAnd>
+    void put_row_spans(std::int64_t y, SpanAnd&& span_and, std::int64_t present_columns, Rgb missing);
+
     // Source rows first..last-1 all of one colour: what a file that ends early
     // leaves. Costs one pass over the target rows they reach, whatever their count.
     void put_uniform_rows(std::int64_t first, std::int64_t last, Rgb colour);
@@ -83,34 +90,43 @@ private:
 
 template <class PixelAt>
 void Sampler::put_row(std::int64_t y, PixelAt&& pixel_at, std::int64_t present_columns, Rgb missing) {
+    if (mode_ == Mode::CombineByAnd) {
+        const auto span_and = [&pixel_at](std::int64_t begin, std::int64_t end) {
+            Rgb colour = kWhite;
+            for (std::int64_t x = begin; x < end; ++x) colour = bitwise_and(colour, pixel_at(x));
+            return colour;
+        };
+        put_row_spans(y, span_and, present_columns, missing);
+        return;
+    }
     const auto [first, last] = target_rows_of(y);
     if (first >= last) return;
     const int width = result_.width();
-    if (mode_ == Mode::Pick) {
-        for (int t = 0; t < width; ++t) {
-            const std::int64_t x = picked_columns_[t];
-            row_buffer_[t] = x < present_columns ? pixel_at(x) : missing;
-        }
-    } else {
-        for (int t = 0; t < width; ++t) {
-            const Span span = column_spans_[t];
-            Rgb colour = kWhite;
-            const std::int64_t present_end = span.end < present_columns ? span.end : present_columns;
-            for (std::int64_t x = span.begin; x < present_end; ++x) {
-                colour = bitwise_and(colour, pixel_at(x));
-            }
-            if (span.end > present_columns) colour = bitwise_and(colour, missing);
-            row_buffer_[t] = colour;
-        }
+    for (int t = 0; t < width; ++t) {
+        const std::int64_t x = picked_columns_[t];
+        row_buffer_[t] = x < present_columns ? pixel_at(x) : missing;
     }
     for (int target_row = first; target_row < last; ++target_row) {
-        if (mode_ == Mode::Pick) {
-            for (int t = 0; t < width; ++t) result_.set_pixel(t, target_row, row_buffer_[t]);
-        } else {
-            for (int t = 0; t < width; ++t) {
-                result_.set_pixel(t, target_row,
-                                  bitwise_and(result_.pixel(t, target_row), row_buffer_[t]));
-            }
+        for (int t = 0; t < width; ++t) result_.set_pixel(t, target_row, row_buffer_[t]);
+    }
+}
+
+template <class SpanAnd>
+void Sampler::put_row_spans(std::int64_t y, SpanAnd&& span_and, std::int64_t present_columns, Rgb missing) {
+    if (mode_ != Mode::CombineByAnd) throw std::logic_error("spans are combined only in combine mode");
+    const auto [first, last] = target_rows_of(y);
+    if (first >= last) return;
+    const int width = result_.width();
+    for (int t = 0; t < width; ++t) {
+        const Span span = column_spans_[t];
+        const std::int64_t present_end = span.end < present_columns ? span.end : present_columns;
+        Rgb colour = span.begin < present_end ? span_and(span.begin, present_end) : kWhite;
+        if (span.end > present_columns) colour = bitwise_and(colour, missing);
+        row_buffer_[t] = colour;
+    }
+    for (int target_row = first; target_row < last; ++target_row) {
+        for (int t = 0; t < width; ++t) {
+            result_.set_pixel(t, target_row, bitwise_and(result_.pixel(t, target_row), row_buffer_[t]));
         }
     }
 }
