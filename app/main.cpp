@@ -1,0 +1,26 @@
+// Vignettory: the entry point. Creates the main window and the log window,
+// runs the message loop until the main window is closed, and destroys the
+// log window first and the main window second.
+
+#include <memory>
+
+#include "app/display.h"
+#include "app/event_handler.h"
+#include "app/main_form.h"
+#include "log/log_form.h"
+
+int main(int argc, char** argv) {
+    using namespace vignettory;
+    const std::unique_ptr<QApplication> application = open_display(argc, argv);
+
+    auto main_form = std::make_unique<TMainForm>();
+    run_event_handler([&] { main_form->FormCreate(); });
+    auto log_form = std::make_unique<TLogForm>(main_form.get());
+
+    main_form->show();
+    const int exit_code = application->exec();
+
+    log_form.reset();
+    main_form.reset();
+    return exit_code;
+}

@@ -1,0 +1,70 @@
+#include "app/main_form.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QShowEvent>
+
+#include "app/event_handler.h"
+#include "app/form_metrics.h"
+#include "app/window_placement.h"
+#include "log/program_log.h"
+#include "tree/tree_view.h"
+
+namespace vignettory {
+
+TMainForm* MainForm = nullptr;
+
+TMainForm::TMainForm() {
+    MainForm = this;
+    setFont(form_font());
+    const FormScale scale(font());
+    setWindowTitle(QStringLiteral("Vignettory"));
+    make_fixed_dialog_frame(*this, scale(729), scale(583));
+    create_controls(scale);
+    set_tab_order();
+    connect_layout_handlers();
+    TreeView->setFocus();
+}
+
+TMainForm::~TMainForm() {
+    hide();
+    run_event_handler([this] { FormDestroy(); });
+    if (MainForm == this) MainForm = nullptr;
+}
+
+void TMainForm::FormCreate() {
+    Program_log = std::make_unique<ProgramLog>();
+    AddLogLine(QStringLiteral("Program begin to start ..."));
+    thumb_size_ComboBox->setCurrentIndex(2);
+    Current_folder_path.clear();
+    add_storage_root();
+    add_drive_nodes();
+    // With no drive under it the root has nothing to show, and expanding it
+    // would only make it list its own empty path.
+    TTreeNode* root = TreeView->TopNode();
+    if (root->GetFirstChild() != nullptr) root->setExpanded(true);
+    connect_run_time_handlers();
+    AddLogLine(QStringLiteral("Program runing"));
+}
+
+void TMainForm::FormDestroy() {
+    AddLogLine(QStringLiteral("Program begin to destroy ..."));
+    Program_log.reset();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    if (!shown_before_ && !event->spontaneous()) {
+        shown_before_ = true;
+        centre_on_screen(*this);
+    }
+    QWidget::showEvent(event);
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange && Program_log) {
+        Program_log->RereadRegionalFormats();
+    }
+    QWidget::changeEvent(event);
+}
+
+}  // namespace vignettory

@@ -1,0 +1,84 @@
+#pragma once
+// The program's one main window: every control of the user interface, the
+// state the subsystems share, and every event handler of the program. The
+// handlers live next to their subsystem: app/ (creation, destruction, About),
+// log/ (the program log), tree/ (the folder tree), thumbs/ (the thumbnail
+// view).
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QListView;
+class QProgressBar;
+class QPushButton;
+
+namespace vignettory {
+
+class FormScale;
+class ProgramLog;
+class TTreeNode;
+class TTreeView;
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+
+public:
+    // Lays the controls out and sets MainForm; FormCreate runs once the
+    // object is complete (see app/main.cpp).
+    TMainForm();
+    // Hides the window and runs FormDestroy before the controls go.
+    ~TMainForm() override;
+
+    TTreeView* TreeView = nullptr;
+    QListView* ListView = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QComboBox* thumb_size_ComboBox = nullptr;
+    QLabel* Select_thumb_size_Label = nullptr;
+    QPushButton* ShowLog_Button = nullptr;
+    QPushButton* About_Button = nullptr;
+
+    void FormCreate();
+    void FormDestroy();
+    void AddTreeNode(TTreeNode* Parent, const std::string& Caption, const std::string& Path);
+    void Get_pathnode_childs(TTreeNode* Node);
+    void TreeViewChange(TTreeNode* Node);
+    void thumb_size_ComboBoxChange();
+    void TreeViewExpanding(TTreeNode* Node);
+    void rebild_thumb();
+    void About_ButtonClick();
+    void ShowLog_ButtonClick();
+
+    // Appends the time stamp, a blank and the message to the program log as
+    // one entry. Main thread only; the way every routine of the program
+    // writes to the log.
+    void AddLogLine(const QString& message);
+
+    // Read access for the program's checks and tests.
+    const ProgramLog* program_log() const { return Program_log.get(); }
+    const std::string& current_folder_path() const { return Current_folder_path; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void create_controls(const FormScale& scale);
+    void create_top_row(const FormScale& scale);
+    void set_tab_order();
+    void connect_layout_handlers();
+    void connect_run_time_handlers();
+    void add_storage_root();
+    void add_drive_nodes();
+
+    std::string Current_folder_path;
+    std::unique_ptr<ProgramLog> Program_log;
+    bool shown_before_ = false;
+};
+
+// The one main window, set before its FormCreate runs.
+extern TMainForm* MainForm;
+
+}  // namespace vignettory

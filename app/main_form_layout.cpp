@@ -1,0 +1,93 @@
+// The main window's controls, at the positions of its design (pixels for a
+// font whose text is 13 pixels high, scaled to the actual font), and the
+// handlers bound to them.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/event_handler.h"
+#include "app/form_metrics.h"
+#include "app/main_form.h"
+#include "tree/tree_view.h"
+
+namespace vignettory {
+
+void TMainForm::create_controls(const FormScale& scale) {
+    create_top_row(scale);
+
+    TreeView = new TTreeView(this);
+    TreeView->setGeometry(scale.rect(8, 32, 281, 545));
+    TreeView->setIndentation(scale(19));
+
+    ListView = new QListView(this);
+    ListView->setGeometry(scale.rect(296, 32, 425, 545));
+    ListView->setViewMode(QListView::IconMode);
+    ListView->setMovement(QListView::Static);
+    ListView->setResizeMode(QListView::Adjust);
+    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView->setUniformItemSizes(true);
+}
+
+void TMainForm::create_top_row(const FormScale& scale) {
+    About_Button = new QPushButton(QStringLiteral("About ..."), this);
+    About_Button->setGeometry(scale.rect(8, 8, 129, 17));
+
+    ShowLog_Button = new QPushButton(QStringLiteral("Show Program log"), this);
+    ShowLog_Button->setGeometry(scale.rect(152, 8, 139, 17));
+
+    Select_thumb_size_Label = new QLabel(QStringLiteral("Size:"), this);
+    Select_thumb_size_Label->setGeometry(scale.rect(296, 8, 57, 17));
+    Select_thumb_size_Label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    thumb_size_ComboBox = new QComboBox(this);
+    thumb_size_ComboBox->setGeometry(scale.rect(360, 7, 81, 22));
+    thumb_size_ComboBox->setEditable(false);
+    thumb_size_ComboBox->addItems({QStringLiteral("24x24"), QStringLiteral("32x32"),
+                                   QStringLiteral("64x64"), QStringLiteral("100x100"),
+                                   QStringLiteral("150x150"), QStringLiteral("200x200")});
+
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setGeometry(scale.rect(448, 8, 270, 17));
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setFocusPolicy(Qt::NoFocus);
+}
+
+void TMainForm::set_tab_order() {
+    setTabOrder(TreeView, ListView);
+    setTabOrder(ListView, thumb_size_ComboBox);
+    setTabOrder(thumb_size_ComboBox, ShowLog_Button);
+    setTabOrder(ShowLog_Button, About_Button);
+}
+
+void TMainForm::connect_layout_handlers() {
+    connect(About_Button, &QPushButton::clicked, this,
+            [this] { run_event_handler([this] { About_ButtonClick(); }); });
+    connect(ShowLog_Button, &QPushButton::clicked, this,
+            [this] { run_event_handler([this] { ShowLog_ButtonClick(); }); });
+    // Qt tells of an expansion only once it has happened; subfolders added
+    // then show at once, so the handler lists the node there. Every way of
+    // expanding a node (its button, a double click, the keyboard, the
+    // program) goes through QTreeView::expand, which signals once.
+    connect(TreeView, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        run_event_handler([this, item] { TreeViewExpanding(TTreeView::NodeOf(item)); });
+    });
+}
+
+// Bound only once the window has been built, so that neither runs while
+// FormCreate selects the size and builds the tree.
+void TMainForm::connect_run_time_handlers() {
+    connect(TreeView, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QList<QTreeWidgetItem*> selected = TreeView->selectedItems();
+        TTreeNode* node = selected.isEmpty() ? nullptr : TTreeView::NodeOf(selected.first());
+        run_event_handler([this, node] { TreeViewChange(node); });
+    });
+    connect(thumb_size_ComboBox, &QComboBox::currentIndexChanged, this,
+            [this] { run_event_handler([this] { thumb_size_ComboBoxChange(); }); });
+}
+
+}  // namespace vignettory

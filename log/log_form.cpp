@@ -1,0 +1,43 @@
+#include "log/log_form.h"
+
+#include <QPlainTextEdit>
+#include <QShowEvent>
+
+#include "app/form_metrics.h"
+#include "app/window_placement.h"
+
+namespace vignettory {
+
+TLogForm* LogForm = nullptr;
+
+TLogForm::TLogForm(QWidget* parent) : QDialog(parent) {
+    LogForm = this;
+    setFont(form_font());
+    const FormScale scale(font());
+    setWindowTitle(QStringLiteral("Program log"));
+    make_fixed_dialog_frame(*this, scale(537), scale(343));
+
+    LogMemo = new QPlainTextEdit(this);
+    LogMemo->setGeometry(0, 0, width(), height());
+    LogMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    LogMemo->setReadOnly(false);
+    LogMemo->setFocus();
+}
+
+TLogForm::~TLogForm() {
+    if (LogForm == this) LogForm = nullptr;
+}
+
+void TLogForm::showEvent(QShowEvent* event) {
+    // Centred the first time only: afterwards the window stays where the
+    // user put it.
+    if (!shown_before_ && !event->spontaneous()) {
+        shown_before_ = true;
+        centre_on_screen(*this);
+    }
+    QDialog::showEvent(event);
+}
+
+}  // namespace vignettory

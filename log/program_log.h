@@ -1,0 +1,34 @@
+#pragma once
+// The program log: the program's only record of what it does and of what
+// went wrong. In memory only, never trimmed, written on the main thread.
+
+#include <QObject>
+#include <QStringList>
+
+#include "platform/core/time_stamp.h"
+
+namespace vignettory {
+
+class ProgramLog : public QObject {
+    Q_OBJECT
+
+public:
+    // Appends one entry: the local date and time in the user's formats, a
+    // blank, and the message unchanged (it may be empty or hold line breaks).
+    void AddLine(const QString& message);
+
+    // Reads the user's date and time formats again; later entries follow them.
+    void RereadRegionalFormats();
+
+    const QStringList& Entries() const { return entries_; }
+
+signals:
+    // Each entry as it is appended, for whoever follows the log as it grows.
+    void EntryAdded(const QString& entry);
+
+private:
+    RegionalFormats formats_;
+    QStringList entries_;
+};
+
+}  // namespace vignettory

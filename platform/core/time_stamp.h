@@ -1,0 +1,43 @@
+#pragma once
+// The local date and time in the user's regional formats, as the program log
+// stamps its lines.
+
+#include <ctime>
+#include <string>
+
+#include <locale.h>
+
+namespace vignettory {
+
+// The user's short date and long time formats: the C library's %x and %X
+// under the LC_TIME category that the environment chooses (LC_ALL, LC_TIME,
+// LANG), read once and kept until reread. A name the C library does not know
+// falls back to the "C" formats (12/31/24 and 23:59:07).
+class RegionalFormats {
+public:
+    // `locale_name` "" stands for the user's settings.
+    explicit RegionalFormats(const std::string& locale_name = "");
+    ~RegionalFormats();
+    RegionalFormats(const RegionalFormats&) = delete;
+    RegionalFormats& operator=(const RegionalFormats&) = delete;
+
+    // Reads the formats again, for when the settings have changed.
+    void reread(const std::string& locale_name = "");
+
+    std::string short_date(const std::tm& local_time) const;
+    std::string long_time(const std::tm& local_time) const;
+
+private:
+    std::string format(const char* pattern, const std::tm& local_time) const;
+
+    locale_t locale_ = nullptr;
+};
+
+// The date; then, unless the hour, minute and second are all zero, a blank
+// and the time. Fractions of a second never show.
+std::string time_stamp(const std::tm& local_time, const RegionalFormats& formats);
+
+// The current local date and time.
+std::tm local_time_now();
+
+}  // namespace vignettory

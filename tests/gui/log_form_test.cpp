@@ -1,0 +1,123 @@
+// The log window: what it shows of the program log, and when it leaves its
+// text box alone.
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+#include "app/form_metrics.h"
+#include "app/main_form.h"
+#include "log/log_form.h"
+#include "log/program_log.h"
+#include "modal.h"
+
+using namespace vignettory;
+using vignettory::testing::when_modal_shows;
+
+class LogFormTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<TLogForm> log_form_;
+
+    // Opens the log window, runs `while_open` inside it, and closes it with
+    // its close box.
+    void show_log(const std::function<void()>& while_open = {}) {
+        when_modal_shows([while_open](QWidget* modal) {
+            QCOMPARE(modal, static_cast<QWidget*>(LogForm));
+            if (while_open) while_open();
+            modal->close();
+        });
+        form_->ShowLog_ButtonClick();
+        QVERIFY(!LogForm->isVisible());
+    }
+
+    QString memo_text() const { return LogForm->LogMemo->toPlainText(); }
+
+private slots:
+    void init() {
+        form_ = std::make_unique<TMainForm>();
+        form_->FormCreate();
+        log_form_ = std::make_unique<TLogForm>(form_.get());
+    }
+
+    void cleanup() {
+        log_form_.reset();
+        form_.reset();
+    }
+
+    void showsEveryEntryOnItsOwnLineAndAnEmptyLastLine() {
+        form_->AddLogLine(QStringLiteral("one\ntwo"));
+        show_log();
+        const QStringList entries = form_->program_log()->Entries();
+        QCOMPARE(memo_text(), entries.join(u'\n') + u'\n');
+        QVERIFY(memo_text().endsWith(QStringLiteral(" one\ntwo\n")));
+        // The entry with a line break shows as two lines; one more for the
+        // empty last line.
+        QCOMPARE(LogForm->LogMemo->document()->blockCount(), entries.size() + 2);
+        QCOMPARE(LogForm->LogMemo->textCursor().position(), 0);
+        QCOMPARE(LogForm->LogMemo->verticalScrollBar()->value(), 0);
+    }
+
+    void linesWrittenWhileOpenShowAtTheNextOpening() {
+        show_log([this] { form_->AddLogLine(QStringLiteral("while open")); });
+        QVERIFY(!memo_text().contains(QStringLiteral("while open")));
+        show_log();
+        QVERIFY(memo_text().endsWith(QStringLiteral(" while open\n")));
+    }
+
+    void unchangedLogLeavesTheTextBoxAlone() {
+        for (int i = 0; i < 200; ++i) form_->AddLogLine(QStringLiteral("line %1").arg(i));
+        show_log([] {
+            QScrollBar* bar = LogForm->LogMemo->verticalScrollBar();
+            bar->setValue(bar->maximum() / 2);
+        });
+        const int scrolled_to = LogForm->LogMemo->verticalScrollBar()->value();
+        QVERIFY(scrolled_to > 0);
+        QSignalSpy replaced(LogForm->LogMemo, &QPlainTextEdit::textChanged);
+        show_log();
+        QCOMPARE(replaced.size(), 0);
+        QCOMPARE(LogForm->LogMemo->verticalScrollBar()->value(), scrolled_to);
+    }
+
+    void typedTextIsDiscardedAtTheNextOpening() {
+        show_log([] { LogForm->LogMemo->appendPlainText(QStringLiteral("typed")); });
+        QVERIFY(memo_text().contains(QStringLiteral("typed")));
+        show_log();
+        QVERIFY(!memo_text().contains(QStringLiteral("typed")));
+        QCOMPARE(memo_text(), form_->program_log()->Entries().join(u'\n') + u'\n');
+        QVERIFY(!form_->program_log()->Entries().join(u'\n').contains(QStringLiteral("typed")));
+    }
+
+    void textBoxIsAnEditableUnwrappedFixedWindow() {
+        const FormScale scale(LogForm->font());
+        QCOMPARE(LogForm->size(), scale.size(537, 343));
+        QCOMPARE(LogForm->minimumSize(), LogForm->maximumSize());
+        QCOMPARE(LogForm->LogMemo->geometry(), LogForm->rect());
+        QCOMPARE(LogForm->LogMemo->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(LogForm->LogMemo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(LogForm->LogMemo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QVERIFY(!LogForm->LogMemo->isReadOnly());
+        QCOMPARE(LogForm->windowTitle(), QStringLiteral("Program log"));
+        QVERIFY(!(LogForm->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(LogForm->windowFlags() & Qt::WindowMinimizeButtonHint));
+    }
+
+    void centredTheFirstTimeThenWhereTheUserLeftIt() {
+        QPoint first_position;
+        show_log([&] { first_position = LogForm->pos(); });
+        const QRect screen = LogForm->screen()->geometry();
+        QCOMPARE(first_position.x(), (screen.width() - LogForm->frameGeometry().width()) / 2);
+        QCOMPARE(first_position.y(), (screen.height() - LogForm->frameGeometry().height()) / 2);
+
+        show_log([] { LogForm->move(17, 23); });
+        QPoint reopened_at;
+        show_log([&] { reopened_at = LogForm->pos(); });
+        QCOMPARE(reopened_at, QPoint(17, 23));
+    }
+};
+
+QTEST_MAIN(LogFormTest)
+#include "log_form_test.moc"

@@ -1,0 +1,64 @@
+#pragma once
+// The folder tree control: a tree of TTreeNode, each carrying its folder's
+// path in a TNodeData, with the settings the folder tree needs.
+
+#include <QTreeWidget>
+#include <functional>
+#include <string>
+
+namespace vignettory {
+
+// What every node of the folder tree carries.
+struct TNodeData {
+    // Ends in "/"; a subfolder's is its parent's, its name and "/". The
+    // storage root's is empty. Bytes: a name need not be valid UTF-8.
+    std::string Path;
+};
+
+class TTreeNode : public QTreeWidgetItem {
+public:
+    static constexpr int NodeType = QTreeWidgetItem::UserType + 1;
+
+    TTreeNode(const QString& caption, TNodeData data);
+
+    TNodeData Data;
+
+    // While set, the node shows an expand button whether or not it has
+    // children; while clear, it shows one exactly when it has children.
+    bool HasChildren() const;
+    void SetHasChildren(bool has_children);
+
+    TTreeNode* GetFirstChild() const;
+    TTreeNode* Child(int index) const;
+};
+
+class TTreeView : public QTreeWidget {
+public:
+    // Called with the caption before any node is inserted. A check that throws
+    // stands for a tree that cannot take another node; tests use it to reach
+    // the error reports of the routines that add nodes.
+    using InsertCheck = std::function<void(const QString& caption)>;
+
+    explicit TTreeView(QWidget* parent = nullptr);
+
+    // Inserts a node before all other top-level nodes.
+    TTreeNode* AddFirst(const QString& caption, TNodeData data);
+    // Appends a node as the parent's last child. The node carries its data
+    // from the moment it is in the tree.
+    TTreeNode* AddChild(TTreeNode* parent, const QString& caption, TNodeData data);
+
+    TTreeNode* TopNode() const;
+    // The node of a selection or expansion signal, or null for an item that
+    // is not one of this tree's nodes.
+    static TTreeNode* NodeOf(QTreeWidgetItem* item);
+
+    void SetInsertCheck(InsertCheck check);
+
+private:
+    void apply_settings();
+    void check_insert(const QString& caption) const;
+
+    InsertCheck insert_check_;
+};
+
+}  // namespace vignettory
