@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <ostream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,7 @@ struct LoadFailureCase {
     const char* name;
     Bytes content;
     const char* third_line_text;
+    friend std::ostream& operator<<(std::ostream& out, const LoadFailureCase& c) { return out << c.name; }
 };
 
 Bytes bmp_with_signature(const char* signature) {
@@ -160,6 +162,7 @@ TEST(Extension, LastDotToTheEndLowerCased) {
 struct ExtensionCase {
     const char* name;
     bool makes_thumbnail;
+    friend std::ostream& operator<<(std::ostream& out, const ExtensionCase& c) { return out << c.name; }
 };
 
 class ExtensionChoosesReader : public testing::TestWithParam<ExtensionCase> {};
@@ -203,14 +206,23 @@ INSTANTIATE_TEST_SUITE_P(Names, ExtensionChoosesReader, testing::Values(
 
 // ---- Files that load but give no thumbnail, and files cut short ----
 
-TEST(SilentFiles, EmptyBmpHandsOverNothingAndLogsNothing) {
+// A picture with a side of 0 holds no pixels: nothing to show, nothing wrong.
+TEST(SilentFiles, BmpWithoutPixelsHandsOverNothingAndLogsNothing) {
+    const struct {
+        const char* name;
+        Bytes content;
+    } cases[] = {{"empty.bmp", {}},
+                 {"no_columns.bmp", test::solid_bmp(0, 5, kRed)},
+                 {"no_rows.bmp", test::solid_bmp(5, 0, kRed)}};
     TempFolder folder;
-    folder.write("empty.bmp", {});
-    const RoutineRun run = run_routine(folder, "empty.bmp", 64);
-    EXPECT_TRUE(run.host.lines.empty());
-    ASSERT_EQ(run.host.handed_over.size(), 1u);
-    EXPECT_TRUE(run.host.handed_over[0].empty());
-    EXPECT_FALSE(run.outcome.loaded());
+    for (const auto& c : cases) {
+        folder.write(c.name, c.content);
+        const RoutineRun run = run_routine(folder, c.name, 64);
+        EXPECT_EQ(run.host.lines, std::vector<std::string>{}) << c.name;
+        ASSERT_EQ(run.host.handed_over.size(), 1u) << c.name;
+        EXPECT_TRUE(run.host.handed_over[0].empty()) << c.name;
+        EXPECT_FALSE(run.outcome.loaded()) << c.name;
+    }
 }
 
 TEST(SilentFiles, JpegCutInItsPictureDataStillGivesAThumbnail) {
@@ -234,6 +246,9 @@ struct SquareCase {
     int width, height, edge;
     // Where the picture lies on the square; 0 x 0 leaves it plain white.
     int left, top, fitted_width, fitted_height;
+    friend std::ostream& operator<<(std::ostream& out, const SquareCase& c) {
+        return out << c.width << " x " << c.height << " at " << c.edge;
+    }
 };
 
 class PlacedOnTheSquare : public testing::TestWithParam<SquareCase> {};

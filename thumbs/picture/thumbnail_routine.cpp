@@ -52,21 +52,19 @@ Fit checked_fit(const ScaledPicture& loaded, int edge) {
     return fit_to_square(loaded.source_width, loaded.source_height, edge);
 }
 
+bool has_fitted_size(const Picture& scaled, const Fit& fit) {
+    if (fit.width == 0 || fit.height == 0) return scaled.empty();
+    return scaled.width() == fit.width && scaled.height() == fit.height;
+}
+
 // The reader scaled the picture while it decoded it; what is left of the
 // scaling here is making sure it came out at the size the placement expects.
 // When it did not, the square still gets the picture as it is, clipped.
 void check_scaled_size(const ScaledPicture& loaded, const Fit& fit, ThumbnailHost& host,
                        const std::string& file_name) {
-    try {
-        const bool nothing_to_draw = fit.width == 0 || fit.height == 0;
-        const bool fitted = nothing_to_draw ? loaded.picture.empty()
-                                            : loaded.picture.width() == fit.width &&
-                                                  loaded.picture.height() == fit.height;
-        if (!fitted) throw std::logic_error("scaled picture does not have the fitted size");
-    } catch (...) {
-        const std::string system_text = last_error_text();
-        report_failure(host, system_text, "Error to Stretch image " + file_name);
-    }
+    if (has_fitted_size(loaded.picture, fit)) return;
+    const std::string system_text = last_error_text();
+    report_failure(host, system_text, "Error to Stretch image " + file_name);
 }
 
 // The white square with the scaled picture centred on it. A side that fits to
@@ -109,7 +107,8 @@ ThumbnailOutcome process_image_in_folder(const std::string& folder_path,
             loaded = load(read_bmp_scaled, path, thumb_size, host, "Error to load BMP file ",
                           file_name);
         }
-        // An empty BMP file loads as 0 x 0: no thumbnail, and nothing to report.
+        // A side of 0 (an empty BMP file, or a header that says so) gives no
+        // thumbnail and nothing to report.
         if (loaded.source_width > 0 && loaded.source_height > 0) {
             outcome = {loaded.source_width, loaded.source_height, loaded.fit};
             make_square(loaded, thumb_size, host, file_name, thumb_bitmap);
