@@ -284,8 +284,9 @@ void measure_hostile_files(const ScratchFolder& scratch) {
     std::printf("\nprobe on hostile files (time, peak resident memory, result)\n");
     const std::string seed_ppm = scratch.file("seed.ppm");
     {
-        Bytes ppm{'P', '6', '\n', '6', '4', ' ', '6', '4', '\n', '2', '5', '5', '\n'};
-        for (int i = 0; i < 64 * 64 * 3; ++i) ppm.push_back(static_cast<std::uint8_t>(i * 37 % 251));
+        // Small, so that the hostile files hold a few hundred bytes of data.
+        Bytes ppm{'P', '6', '\n', '1', '6', ' ', '1', '6', '\n', '2', '5', '5', '\n'};
+        for (int i = 0; i < 16 * 16 * 3; ++i) ppm.push_back(static_cast<std::uint8_t>(i * 37 % 251));
         write_bytes(seed_ppm, ppm);
     }
     const auto small_jpeg = [&](bool progressive) {
