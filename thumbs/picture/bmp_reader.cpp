@@ -31,7 +31,7 @@ ScaledPicture read_bmp_scaled(const std::string& path, int edge) {
     if (layout.width == 0 || layout.height == 0) return result;
 
     result.fit = fit_to_square(layout.width, layout.height, edge);
-    if (result.fit.width == 0 || result.fit.height == 0) return result;
+    if (result.fit.width <= 0 || result.fit.height <= 0) return result;
 
     Sampler sampler(layout.width, layout.height, result.fit.width, result.fit.height,
                     sampling_mode(layout, edge));

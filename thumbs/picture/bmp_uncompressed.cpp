@@ -54,6 +54,30 @@ private:
     std::int64_t end_ = 0;
 };
 
+// Which of the two indexes the pixels [begin, end) of a two-colour row hold:
+// all that the AND of their colours depends on. Tested a byte at a time.
+struct IndexesInSpan {
+    bool index0 = false;
+    bool index1 = false;
+};
+
+IndexesInSpan indexes_in_span(DataWindow& window, std::int64_t row_offset, std::int64_t begin,
+                              std::int64_t end) {
+    IndexesInSpan found;
+    const std::int64_t first_byte = begin / 8;
+    const std::int64_t last_byte = (end - 1) / 8;
+    for (std::int64_t byte = first_byte; byte <= last_byte && !(found.index0 && found.index1); ++byte) {
+        // Pixel p of a byte is its bit 7 - p.
+        const int first_pixel = byte == first_byte ? static_cast<int>(begin % 8) : 0;
+        const int last_pixel = byte == last_byte ? static_cast<int>((end - 1) % 8) : 7;
+        const auto in_span = static_cast<std::uint8_t>((0xFF >> first_pixel) & (0xFF << (7 - last_pixel)));
+        const std::uint8_t bits = *window.at(row_offset + byte, 1);
+        found.index1 = found.index1 || (bits & in_span) != 0;
+        found.index0 = found.index0 || (~bits & in_span) != 0;
+    }
+    return found;
+}
+
 // Picture rows [first, last).
 struct RowRange {
     std::int64_t first = 0;
@@ -89,6 +113,7 @@ private:
 
     void put_stored_row(std::int64_t stored_row, std::int64_t present_bytes);
     void put_picked_columns(std::int64_t y, std::int64_t row_offset, std::int64_t present_columns);
+    void read_picked_colours(std::int64_t row_offset, std::int64_t present_columns);
     void put_two_colour_spans(std::int64_t y, std::int64_t row_offset, std::int64_t present_columns);
 
     const PictureFile& file_;
@@ -138,62 +163,51 @@ void UncompressedSampling::put_stored_row(std::int64_t stored_row, std::int64_t 
     }
 }
 
-// Reads the picked columns in as few reads as their spread allows, each at
-// most one chunk long: a narrow row is one read, a huge one a read per
-// column, never the bytes between far-apart columns.
 void UncompressedSampling::put_picked_columns(std::int64_t y, std::int64_t row_offset,
                                               std::int64_t present_columns) {
+    read_picked_colours(row_offset, present_columns);
     const std::vector<std::int64_t>& picked = sampler_.picked_columns();
-    const auto chunk = static_cast<std::int64_t>(buffer_.size());
-    std::size_t t = 0;
-    while (t < picked.size() && picked[t] < present_columns) {
-        const std::int64_t begin = decoder_.first_byte(picked[t]);
-        std::int64_t end = begin;
-        std::size_t group_end = t;
-        while (group_end < picked.size() && picked[group_end] < present_columns) {
-            const std::int64_t column_end = decoder_.first_byte(picked[group_end]) + decoder_.byte_count();
-            if (column_end - begin > chunk) break;
-            end = column_end;
-            ++group_end;
-        }
-        read_or_zeros(file_, row_offset + begin,
-                      std::span(buffer_).first(static_cast<std::size_t>(end - begin)));
-        for (; t < group_end; ++t) {
-            picked_colours_[t] =
-                decoder_.colour(buffer_.data() + (decoder_.first_byte(picked[t]) - begin), picked[t]);
-        }
-    }
     const auto colour_of = [&](std::int64_t x) {
-        return picked_colours_[static_cast<std::size_t>(std::lower_bound(picked.begin(), picked.end(), x) -
-                                                        picked.begin())];
+        const auto t = std::lower_bound(picked.begin(), picked.end(), x) - picked.begin();
+        return picked_colours_[static_cast<std::size_t>(t)];
     };
     sampler_.put_row(y, colour_of, present_columns, layout_.missing_colour());
 }
 
-// Two colours AND together to one of three results, decided by which of the
-// two indexes occur in a span: whole bytes are tested at once.
+// Reads the picked columns in as few reads as their spread allows, each at
+// most one chunk long: a narrow row is one read, a huge one about a read per
+// column, never the bytes between far-apart columns.
+void UncompressedSampling::read_picked_colours(std::int64_t row_offset, std::int64_t present_columns) {
+    const std::vector<std::int64_t>& picked = sampler_.picked_columns();
+    const auto chunk = static_cast<std::int64_t>(buffer_.size());
+    const auto column_end = [&](std::size_t t) { return decoder_.first_byte(picked[t]) + decoder_.byte_count(); };
+    std::size_t t = 0;
+    while (t < picked.size() && picked[t] < present_columns) {
+        const std::int64_t begin = decoder_.first_byte(picked[t]);
+        std::size_t group_end = t + 1;
+        while (group_end < picked.size() && picked[group_end] < present_columns &&
+               column_end(group_end) - begin <= chunk) {
+            ++group_end;
+        }
+        const std::int64_t end = column_end(group_end - 1);
+        read_or_zeros(file_, row_offset + begin, std::span(buffer_).first(static_cast<std::size_t>(end - begin)));
+        for (; t < group_end; ++t) {
+            const std::uint8_t* bytes = buffer_.data() + (decoder_.first_byte(picked[t]) - begin);
+            picked_colours_[t] = decoder_.colour(bytes, picked[t]);
+        }
+    }
+}
+
 void UncompressedSampling::put_two_colour_spans(std::int64_t y, std::int64_t row_offset,
                                                 std::int64_t present_columns) {
     if (layout_.bits_per_pixel != 1) throw std::logic_error("only two-colour rows are combined");
     const Rgb index0 = layout_.palette[0];
     const Rgb index1 = layout_.palette[1];
     const auto span_and = [&](std::int64_t begin, std::int64_t end) {
-        bool has_index0 = false;
-        bool has_index1 = false;
-        const std::int64_t first_byte = begin / 8;
-        const std::int64_t last_byte = (end - 1) / 8;
-        for (std::int64_t byte = first_byte; byte <= last_byte && !(has_index0 && has_index1); ++byte) {
-            // Pixel p of a byte is bit 7 - p.
-            const int first_pixel = byte == first_byte ? static_cast<int>(begin % 8) : 0;
-            const int last_pixel = byte == last_byte ? static_cast<int>((end - 1) % 8) : 7;
-            const auto in_span = static_cast<std::uint8_t>((0xFF >> first_pixel) & (0xFF << (7 - last_pixel)));
-            const std::uint8_t bits = *window_->at(row_offset + byte, 1);
-            has_index1 = has_index1 || (bits & in_span) != 0;
-            has_index0 = has_index0 || (~bits & in_span) != 0;
-        }
+        const IndexesInSpan found = indexes_in_span(*window_, row_offset, begin, end);
         Rgb colour = kWhite;
-        if (has_index0) colour = bitwise_and(colour, index0);
-        if (has_index1) colour = bitwise_and(colour, index1);
+        if (found.index0) colour = bitwise_and(colour, index0);
+        if (found.index1) colour = bitwise_and(colour, index1);
         return colour;
     };
     sampler_.put_row_spans(y, span_and, present_columns, layout_.missing_colour());
