@@ -39,10 +39,9 @@ public:
     JpegRow row_kind() const { return row_kind_; }
     std::size_t row_bytes() const;
     const std::uint8_t* grey_levels() const;  // GreyIndex only: index -> grey
-    // jpeg_skip_scanlines returns the very rows a full decode would: see
-    // skip_rows() for the one condition on where a skip may start.
+    // Whether rows after a skip are the very rows a full decode gives, as
+    // long as every skip starts on a multiple of skip_alignment().
     bool skips_rows_exactly() const;
-    // A skip must start on a multiple of this row.
     int skip_alignment() const;
     // The next row read_row() delivers, or height() when all were delivered.
     std::int64_t next_row() const;
