@@ -40,7 +40,8 @@ inline constexpr long kMaxJpegWorkingMemory = 1L << 30;
 
 // Real progressive files have about ten scans. Thousands of them are a known
 // way to make a small file decode for minutes, each scan walking the whole
-// coefficient buffer again; libjpeg-turbo's own tools stop at 500 as well.
+// coefficient buffer again; libjpeg-turbo's TurboJPEG interface, asked to
+// limit scans, stops at 500 as well.
 inline constexpr int kMaxJpegScans = 500;
 
 // A JPEG file is read whole before decoding; one larger than this fails
