@@ -8,6 +8,8 @@
 #include "app/form_metrics.h"
 #include "app/window_placement.h"
 #include "log/program_log.h"
+#include "thumbs/image_list.h"
+#include "thumbs/make_thumbnails_in_folder_thread.h"
 #include "tree/tree_view.h"
 
 namespace vignettory {
@@ -48,6 +50,9 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::FormDestroy() {
+    // A worker still running would hand steps over to a log and controls
+    // that are about to go: stop it and serve it to its end first.
+    stop_thumb_thread();
     AddLogLine(QStringLiteral("Program begin to destroy ..."));
     Program_log.reset();
 }

@@ -11,13 +11,15 @@
 
 class QComboBox;
 class QLabel;
-class QListView;
 class QProgressBar;
 class QPushButton;
 
 namespace vignettory {
 
 class FormScale;
+class TImageList;
+class TListView;
+class Tmake_thumbnails_in_folder;
 class ProgramLog;
 class TTreeNode;
 class TTreeView;
@@ -33,7 +35,7 @@ public:
     ~TMainForm() override;
 
     TTreeView* TreeView = nullptr;
-    QListView* ListView = nullptr;
+    TListView* ListView = nullptr;
     QProgressBar* ProgressBar = nullptr;
     QComboBox* thumb_size_ComboBox = nullptr;
     QLabel* Select_thumb_size_Label = nullptr;
@@ -59,12 +61,17 @@ public:
     // Read access for the program's checks and tests.
     const ProgramLog* program_log() const { return Program_log.get(); }
     const std::string& current_folder_path() const { return Current_folder_path; }
+    const Tmake_thumbnails_in_folder* thumb_thread() const { return Thumb_thread.get(); }
+    const TImageList* thumb_image_list() const { return Thumb_ImageList.get(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    // The worker's main-thread steps work on the window's items and pictures.
+    friend class Tmake_thumbnails_in_folder;
+
     void create_controls(const FormScale& scale);
     void create_top_row(const FormScale& scale);
     void set_tab_order();
@@ -72,9 +79,12 @@ private:
     void connect_run_time_handlers();
     void add_storage_root();
     void add_drive_nodes();
+    void stop_thumb_thread();
 
     std::string Current_folder_path;
+    std::unique_ptr<Tmake_thumbnails_in_folder> Thumb_thread;
     std::unique_ptr<ProgramLog> Program_log;
+    std::unique_ptr<TImageList> Thumb_ImageList;
     bool shown_before_ = false;
 };
 

@@ -4,13 +4,13 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include "app/event_handler.h"
 #include "app/form_metrics.h"
 #include "app/main_form.h"
+#include "thumbs/list_view.h"
 #include "tree/tree_view.h"
 
 namespace vignettory {
@@ -22,13 +22,8 @@ void TMainForm::create_controls(const FormScale& scale) {
     TreeView->setGeometry(scale.rect(8, 32, 281, 545));
     TreeView->setIndentation(scale(19));
 
-    ListView = new QListView(this);
+    ListView = new TListView(this);
     ListView->setGeometry(scale.rect(296, 32, 425, 545));
-    ListView->setViewMode(QListView::IconMode);
-    ListView->setMovement(QListView::Static);
-    ListView->setResizeMode(QListView::Adjust);
-    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView->setUniformItemSizes(true);
 }
 
 void TMainForm::create_top_row(const FormScale& scale) {

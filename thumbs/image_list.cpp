@@ -3,6 +3,8 @@
 #include <QImage>
 #include <stdexcept>
 
+namespace vignettory {
+
 TImageList::TImageList(int edge) : edge_(edge) {}
 
 int TImageList::Add(const vignettory::Picture& picture) {
@@ -14,3 +16,5 @@ int TImageList::Add(const vignettory::Picture& picture) {
     pictures_.push_back(QPixmap::fromImage(image));
     return count() - 1;
 }
+
+}  // namespace vignettory

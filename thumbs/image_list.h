@@ -7,6 +7,8 @@
 
 #include "thumbs/picture/picture.h"
 
+namespace vignettory {
+
 class TImageList {
 public:
     explicit TImageList(int edge);
@@ -25,3 +27,5 @@ private:
     int edge_;
     std::vector<QPixmap> pictures_;
 };
+
+}  // namespace vignettory

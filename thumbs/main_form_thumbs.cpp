@@ -1,6 +1,16 @@
-// The thumbnail view follows the tree's selection and the chosen size.
+// The thumbnail view follows the tree's selection and the chosen size: each
+// change rebuilds the icon list and starts a new worker for it.
+
+#include <QComboBox>
+#include <QProgressBar>
 
 #include "app/main_form.h"
+#include "log/error_report.h"
+#include "thumbs/image_list.h"
+#include "thumbs/list_view.h"
+#include "thumbs/make_thumbnails_in_folder_thread.h"
+#include "thumbs/picture/placeholder.h"
+#include "thumbs/thumb_sizes.h"
 #include "tree/tree_view.h"
 
 namespace vignettory {
@@ -18,9 +28,42 @@ void TMainForm::thumb_size_ComboBoxChange() {
 }
 
 void TMainForm::rebild_thumb() {
-    const QString folder = QString::fromStdString(Current_folder_path);
+    const QString folder = QString::fromUtf8(Current_folder_path.data(),
+                                             static_cast<qsizetype>(Current_folder_path.size()));
     setWindowTitle(folder);
     AddLogLine(QStringLiteral("Current_folder_path: \"") + folder + u'"');
+    const int size_index = thumb_size_ComboBox->currentIndex();
+    const int edge = Thumb_sizes.at(static_cast<std::size_t>(size_index));
+    try {
+        stop_thumb_thread();
+        Thumb_thread = std::make_unique<Tmake_thumbnails_in_folder>();
+        Thumb_thread->SetFreeOnTerminate(false);
+        Thumb_thread->Thumb_size = edge;
+        Thumb_thread->Folder_path = Current_folder_path;
+        // The old worker has ended, so nothing refers to the old items and pictures any more.
+        ListView->Items().clear();
+        if (Thumb_ImageList) {
+            ListView->SetLargeImages(nullptr);
+            Thumb_ImageList.reset();
+        }
+        Thumb_ImageList = std::make_unique<TImageList>(edge);
+        Thumb_ImageList->Add(make_placeholder(edge));
+        ListView->SetLargeImages(Thumb_ImageList.get());
+        ListView->SetFontSize(Thumb_font_sizes.at(static_cast<std::size_t>(size_index)));
+        ProgressBar->setValue(0);
+        Thumb_thread->Resume();
+    } catch (...) {
+        report_error(*this, "procedure TMainForm.rebild_thumb;");
+    }
+}
+
+void TMainForm::stop_thumb_thread() {
+    if (!Thumb_thread) return;
+    // WaitFor keeps serving the worker's hand-overs, so a worker waiting in
+    // one can reach its next stop test; one never started returns at once.
+    Thumb_thread->Terminate();
+    Thumb_thread->WaitFor();
+    Thumb_thread.reset();
 }
 
 }  // namespace vignettory

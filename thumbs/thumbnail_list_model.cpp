@@ -2,6 +2,7 @@
 
 #include "thumbs/image_list.h"
 
+namespace vignettory {
 namespace {
 // Often enough to look continuous, rarely enough to keep the view cheap.
 constexpr int kAnnounceIntervalMs = 50;
@@ -48,6 +49,11 @@ void ThumbnailListModel::announce_pending() {
     endInsertRows();
 }
 
+void ThumbnailListModel::finish_listing() {
+    announce_pending();
+    emit listing_finished(count());
+}
+
 void ThumbnailListModel::set_image_index(int row, int image_index) {
     items_.at(static_cast<std::size_t>(row)).image_index = image_index;
     if (row < announced_) {
@@ -68,3 +74,5 @@ void ThumbnailListModel::set_image_list(const TImageList* images) {
     images_ = images;
     if (announced_ > 0) emit dataChanged(index(0), index(announced_ - 1), {Qt::DecorationRole});
 }
+
+}  // namespace vignettory

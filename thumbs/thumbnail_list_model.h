@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace vignettory {
+
 class TImageList;
 
 class ThumbnailListModel : public QAbstractListModel {
@@ -40,6 +42,12 @@ public:
     // Announces the items added since the last announcement now.
     void announce_pending();
 
+    // The worker has listed the whole folder: show every item at once.
+    void finish_listing();
+
+signals:
+    void listing_finished(int count);
+
 private:
     struct Item {
         std::string file_name;  // exact bytes, to open the file
@@ -52,3 +60,5 @@ private:
     const TImageList* images_ = nullptr;
     QTimer announce_timer_;
 };
+
+}  // namespace vignettory

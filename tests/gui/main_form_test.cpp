@@ -16,6 +16,7 @@
 #include "app/event_handler.h"
 #include "app/form_metrics.h"
 #include "app/main_form.h"
+#include "thumbs/list_view.h"
 #include "log/log_form.h"
 #include "log/program_log.h"
 #include "modal.h"
