@@ -67,13 +67,15 @@ fuzz-build: fuzz-deps
 
 # Each fuzzer for FUZZ_SECONDS over a scratch copy of its seed corpus, so
 # that what it learns never lands in the repository. Crash inputs are left in
-# $(FUZZ_WORK) as <target>-crash-...
+# $(FUZZ_WORK) as <target>-crash-... A JPEG header may claim 65535 x 65535
+# pixels with a few bytes of data, and libjpeg walks all of them in several
+# seconds, so an input counts as hanging only after 30 s.
 fuzz: fuzz-build
 	@set -e; for t in $(FUZZ_TARGETS); do \
 	  rm -rf $(FUZZ_WORK)/$$t; mkdir -p $(FUZZ_WORK)/$$t; \
 	  cp tests/fuzz/corpus/$$t/* $(FUZZ_WORK)/$$t/; \
 	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
-	  ./$(FUZZ_BUILD)/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	  ./$(FUZZ_BUILD)/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
 	    -dict=tests/fuzz/jpeg_bmp.dict -artifact_prefix=$(FUZZ_WORK)/$$t- $(FUZZ_WORK)/$$t; \
 	done
 
