@@ -54,7 +54,7 @@ check-sanitize: deps
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target core_tests
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -R '^[A-Za-z]'
+	cd $(ASAN_BUILD) && ctest --output-on-failure -R core_tests
 
 # libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer,
 # with the whole core instrumented.
