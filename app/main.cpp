@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/application_identity.h"
 #include "app/display.h"
 #include "app/event_handler.h"
 #include "app/main_form.h"
@@ -12,6 +13,7 @@
 int main(int argc, char** argv) {
     using namespace vignettory;
     const std::unique_ptr<QApplication> application = open_display(argc, argv);
+    set_application_identity();
 
     auto main_form = std::make_unique<TMainForm>();
     run_event_handler([&] { main_form->FormCreate(); });
