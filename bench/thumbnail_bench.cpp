@@ -1,10 +1,12 @@
 // vignettory-thumbnail-bench: what a thumbnail costs next to a full decode.
 //
-//   vignettory-thumbnail-bench [--repeat N] [--bmp-count N] [--no-large] [--verbose] FOLDER
+//   vignettory-thumbnail-bench [--repeat N] [--bmp-count N] [--min-megapixels N]
+//                              [--no-large] [--verbose] FOLDER
 //
-// Every JPEG under FOLDER (baseline or progressive, by its frame header) and
-// every BMP (or, when there are none, BMPs that djpeg makes from a few of the
-// baseline JPEGs) is measured side by side, file by file: the thumbnail at
+// Every JPEG of at least N megapixels (default 1) under FOLDER (baseline or
+// progressive, by its frame header) and every BMP (or, when there are none,
+// BMPs that djpeg makes from a few of the baseline JPEGs) is measured side by
+// side, file by file: the thumbnail at
 // edges 64 and 200, made by the program's own routine in this process, and a
 // full decode, `djpeg -dct int -outfile /dev/null FILE` in a process of its
 // own (for a BMP, reading the whole file, the least any full decode costs).
@@ -42,6 +44,7 @@ constexpr int kEdges[] = {64, 200};
 struct Options {
     int repeat = 1;
     int bmp_count = 6;
+    int min_megapixels = 1;
     bool large = true;
     bool verbose = false;
     std::string folder;
@@ -59,10 +62,13 @@ std::optional<Options> parse_arguments(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if ((argument == "--repeat" || argument == "--bmp-count") && i + 1 < argc) {
+        if ((argument == "--repeat" || argument == "--bmp-count" || argument == "--min-megapixels") &&
+            i + 1 < argc) {
             const std::optional<int> value = positive_number(argv[++i]);
             if (!value) return std::nullopt;
-            (argument == "--repeat" ? options.repeat : options.bmp_count) = *value;
+            (argument == "--repeat"      ? options.repeat
+             : argument == "--bmp-count" ? options.bmp_count
+                                         : options.min_megapixels) = *value;
         } else if (argument == "--no-large") {
             options.large = false;
         } else if (argument == "--verbose") {
@@ -116,12 +122,23 @@ const char* kind_name(Kind kind) {
     return "";
 }
 
-// Baseline or progressive by the first frame header; nullopt for the others
-// (lossless, arithmetic-coded, or no JPEG at all).
-std::optional<Kind> jpeg_kind(const std::string& path) {
+struct Sample {
+    std::string path;
+    Kind kind;
+};
+
+// Baseline or progressive by the first frame header; nothing for the others
+// (lossless, arithmetic-coded, or no JPEG at all) and for pictures of fewer
+// than `min_pixels`, where starting djpeg would cost more than decoding.
+std::optional<Kind> jpeg_kind(const std::string& path, std::int64_t min_pixels) {
     const Bytes jpeg = read_bytes(path);
     try {
-        const std::uint8_t marker = jpeg[frame_header_offset(jpeg) + 1];
+        const std::size_t frame = frame_header_offset(jpeg);
+        if (frame + 9 > jpeg.size()) return std::nullopt;
+        const std::int64_t height = jpeg[frame + 5] << 8 | jpeg[frame + 6];
+        const std::int64_t width = jpeg[frame + 7] << 8 | jpeg[frame + 8];
+        if (width * height < min_pixels) return std::nullopt;
+        const std::uint8_t marker = jpeg[frame + 1];
         if (marker == 0xC0 || marker == 0xC1) return Kind::Baseline;
         if (marker == 0xC2) return Kind::Progressive;
     } catch (const std::runtime_error&) {
@@ -129,12 +146,7 @@ std::optional<Kind> jpeg_kind(const std::string& path) {
     return std::nullopt;
 }
 
-struct Sample {
-    std::string path;
-    Kind kind;
-};
-
-std::vector<Sample> find_pictures(const std::string& folder) {
+std::vector<Sample> find_pictures(const std::string& folder, std::int64_t min_pixels) {
     std::vector<Sample> samples;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
         if (!entry.is_regular_file()) continue;
@@ -143,7 +155,9 @@ std::vector<Sample> find_pictures(const std::string& folder) {
         if (names_bmp_file(name)) {
             samples.push_back({path, Kind::Bmp});
         } else if (names_jpeg_file(name)) {
-            if (const std::optional<Kind> kind = jpeg_kind(path)) samples.push_back({path, *kind});
+            if (const std::optional<Kind> kind = jpeg_kind(path, min_pixels)) {
+                samples.push_back({path, *kind});
+            }
         }
     }
     std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.path < b.path; });
@@ -323,13 +337,14 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == kMeasureChildOption) return run_measuring_child(argc, argv);
     const std::optional<Options> options = parse_arguments(argc, argv);
     if (!options) {
-        std::cerr << "usage: vignettory-thumbnail-bench [--repeat N] [--bmp-count N] [--no-large] "
-                     "[--verbose] FOLDER\n";
+        std::cerr << "usage: vignettory-thumbnail-bench [--repeat N] [--bmp-count N] "
+                     "[--min-megapixels N] [--no-large] [--verbose] FOLDER\n";
         return 2;
     }
     try {
         const ScratchFolder scratch;
-        std::vector<Sample> samples = find_pictures(options->folder);
+        std::vector<Sample> samples =
+            find_pictures(options->folder, std::int64_t{options->min_megapixels} * 1000000);
         const bool has_bmp = std::any_of(samples.begin(), samples.end(),
                                          [](const Sample& s) { return s.kind == Kind::Bmp; });
         if (!has_bmp) add_converted_bmps(samples, options->bmp_count, scratch);
