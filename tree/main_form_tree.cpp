@@ -5,6 +5,7 @@
 #include "app/main_form.h"
 #include "log/error_report.h"
 #include "platform/core/directory_search.h"
+#include "platform/core/drive_list.h"
 #include "tree/tree_view.h"
 
 namespace vignettory {
@@ -26,7 +27,8 @@ void TMainForm::add_storage_root() {
 
 void TMainForm::add_drive_nodes() {
     try {
-        // The drives come with the drive list.
+        TTreeNode* root = TreeView->TopNode();
+        for (const Drive& drive : list_drives()) AddTreeNode(root, drive.caption, drive.path);
     } catch (...) {
         report_error(*this, kFormCreate);
     }

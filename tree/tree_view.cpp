@@ -1,11 +1,38 @@
 #include "tree/tree_view.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
 #include <memory>
 
 namespace vignettory {
+namespace {
+
+// The application's style, except that the branches come from Qt's Windows
+// style, the one that draws connecting lines and boxed expand buttons; the
+// others draw arrows only.
+class BranchLinesStyle : public QProxyStyle {
+public:
+    BranchLinesStyle() : lines_(QStyleFactory::create(QStringLiteral("Windows"))) {
+        if (lines_ != nullptr) lines_->setParent(this);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_IndicatorBranch && lines_ != nullptr) {
+            lines_->drawPrimitive(element, option, painter, widget);
+        } else {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+        }
+    }
+
+private:
+    QStyle* lines_;
+};
+
+}  // namespace
 
 TTreeNode::TTreeNode(const QString& caption, TNodeData data)
     : QTreeWidgetItem(NodeType), Data(std::move(data)) {
@@ -48,12 +75,9 @@ void TTreeView::apply_settings() {
     setAnimated(false);
     setIconSize(QSize(0, 0));
 
-    // Qt's Windows style draws the branch lines and the boxed expand buttons
-    // that the tree shows; the other styles draw arrows only.
-    if (QStyle* lines_style = QStyleFactory::create(QStringLiteral("Windows"))) {
-        lines_style->setParent(this);
-        setStyle(lines_style);
-    }
+    auto* style = new BranchLinesStyle;
+    style->setParent(this);
+    setStyle(style);
 
     // The selection shows only while the tree has the focus.
     QPalette colours = palette();
@@ -87,6 +111,18 @@ TTreeNode* TTreeView::TopNode() const {
 TTreeNode* TTreeView::NodeOf(QTreeWidgetItem* item) {
     if (item == nullptr || item->type() != TTreeNode::NodeType) return nullptr;
     return static_cast<TTreeNode*>(item);
+}
+
+void TTreeView::keyPressEvent(QKeyEvent* event) {
+    // The "expand everything below" key would read the whole drive folder by
+    // folder, and through a symbolic link that leads back up (such as
+    // /proc/self/cwd) it would never end. It opens the current node only.
+    if (event->key() == Qt::Key_Asterisk && currentItem() != nullptr) {
+        currentItem()->setExpanded(true);
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
 }
 
 void TTreeView::SetInsertCheck(InsertCheck check) {

@@ -54,6 +54,9 @@ public:
 
     void SetInsertCheck(InsertCheck check);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void apply_settings();
     void check_insert(const QString& caption) const;

@@ -1,0 +1,354 @@
+// The folder tree: drive nodes at start-up, and the listing of a node's
+// subfolders against temporary folders.
+
+#include <QMouseEvent>
+#include <QtTest>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/main_form.h"
+#include "log/program_log.h"
+#include "platform/core/drive_list.h"
+#include "platform/core/last_error.h"
+#include "tree/tree_view.h"
+
+using namespace vignettory;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kListingFailure =
+    QStringLiteral("Error in procedure procedure TMainForm.Get_pathnode_childs(Node: TTreeNode);");
+const QString kDriveFailure =
+    QStringLiteral("Error in procedure procedure TMainForm.FormCreate(Sender: TObject);");
+
+// The message of each entry, without its time stamp and blank.
+QStringList messages_from(const TMainForm& form, qsizetype first) {
+    QStringList messages;
+    const QStringList& entries = form.program_log()->Entries();
+    for (qsizetype i = first; i < entries.size(); ++i) {
+        // The C locale's stamp is "MM/DD/YY HH:MM:SS", or the date alone.
+        const QString& entry = entries[i];
+        const bool with_time = entry.size() > 9 && entry[11] == u':';
+        messages.append(entry.mid(with_time ? 18 : 9));
+    }
+    return messages;
+}
+
+QString text(const std::string& bytes) {
+    return QString::fromStdString(bytes);
+}
+
+QString listing_line(const std::string& path) {
+    return "Get subfolders of \"" + text(path) + '"';
+}
+
+QString node_line(const std::string& caption) {
+    return "Add new folder tree node \"" + text(caption) + '"';
+}
+
+// A fresh folder under the system's temporary folder, removed with all it
+// holds. Qt's own temporary folder cannot remove names that are not UTF-8.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (fs::temp_directory_path() / "folder_tree_test-XXXXXX").native();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern + '/';
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    // Ends in "/".
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// A double click as the window system delivers it: a press and a release,
+// then the double click.
+void double_click(QWidget* widget, QPoint at) {
+    QTest::mousePress(widget, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+    QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(at), widget->mapToGlobal(QPointF(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// The folders a readdir() walk yields, in its order: the oracle for the
+// tree's listing.
+std::vector<std::string> folders_in(const std::string& path) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(path)) {
+        std::error_code ignored;
+        if (entry.is_directory(ignored)) names.push_back(entry.path().filename().native());
+    }
+    return names;
+}
+
+std::vector<std::string> captions_of(const TTreeNode* node) {
+    std::vector<std::string> captions;
+    for (int i = 0; i < node->childCount(); ++i) {
+        captions.push_back(node->Child(i)->text(0).toStdString());
+    }
+    return captions;
+}
+
+}  // namespace
+
+class FolderTreeTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TemporaryFolder> folder_;
+    std::string base_;  // the temporary folder's path, ending in "/"
+    std::unique_ptr<TMainForm> form_;
+
+    std::string make_folder(const std::string& relative) {
+        fs::create_directories(base_ + relative);
+        return base_ + relative + '/';
+    }
+
+    void make_file(const std::string& relative) {
+        std::ofstream(base_ + relative) << "not a folder";
+    }
+
+    // A node for a folder of the temporary tree, as a listing would add it.
+    TTreeNode* node_for(const std::string& path) {
+        TTreeNode* root = form_->TreeView->TopNode();
+        form_->AddTreeNode(root, path, path);
+        return root->Child(root->childCount() - 1);
+    }
+
+    qsizetype log_size() const { return form_->program_log()->Entries().size(); }
+
+private slots:
+    void init() {
+        folder_ = std::make_unique<TemporaryFolder>();
+        base_ = folder_->path();
+        form_ = std::make_unique<TMainForm>();
+        form_->FormCreate();
+    }
+
+    void cleanup() {
+        form_.reset();
+        folder_.reset();
+    }
+
+    void startUpAddsOneNodePerDriveAndListsNothing() {
+        const std::vector<Drive> drives = list_drives();
+        QVERIFY(!drives.empty());
+        QStringList expected = {QStringLiteral("Program begin to start ...")};
+        for (const Drive& drive : drives) expected.append(node_line(drive.caption));
+        expected.append(QStringLiteral("Program runing"));
+        QCOMPARE(messages_from(*form_, 0), expected);
+
+        TTreeNode* root = form_->TreeView->TopNode();
+        QVERIFY(root->isExpanded());
+        QCOMPARE(root->childCount(), int(drives.size()));
+        for (int i = 0; i < root->childCount(); ++i) {
+            QCOMPARE(root->Child(i)->text(0), text(drives[i].caption));
+            QCOMPARE(root->Child(i)->Data.Path, drives[i].path);
+            QVERIFY(root->Child(i)->HasChildren());
+            QCOMPARE(root->Child(i)->childCount(), 0);
+        }
+    }
+
+    void driveFailureKeepsTheRootAndStartUpGoesOn() {
+        form_.reset();
+        form_ = std::make_unique<TMainForm>();
+        form_->TreeView->SetInsertCheck([](const QString& caption) {
+            if (caption == QStringLiteral("Storage")) return;
+            errno = EACCES;
+            throw std::runtime_error("no room for another node");
+        });
+        form_->FormCreate();
+        const std::string first_drive = list_drives().front().caption;
+        QCOMPARE(messages_from(*form_, 0),
+                 QStringList({QStringLiteral("Program begin to start ..."), node_line(first_drive),
+                              QStringLiteral("Permission denied"), kDriveFailure,
+                              QStringLiteral("Program runing")}));
+        QCOMPARE(form_->TreeView->topLevelItemCount(), 1);
+        QCOMPARE(form_->TreeView->TopNode()->childCount(), 0);
+    }
+
+    void listingAddsFoldersInDirectoryOrderWithTheirLines() {
+        for (const char* name : {"b", "a", "c", ".hidden", "b/deeper"}) make_folder(name);
+        make_file("file.txt");
+        make_file(".hidden_file");
+        fs::create_directory_symlink(base_ + "b", base_ + "link_to_b");
+        fs::create_symlink(base_ + "file.txt", base_ + "link_to_file");
+        fs::create_symlink(base_ + "nowhere", base_ + "dangling");
+
+        TTreeNode* node = node_for(base_);
+        const qsizetype before = log_size();
+        node->setExpanded(true);
+
+        const std::vector<std::string> expected = folders_in(base_);
+        QCOMPARE(captions_of(node), expected);
+        std::vector<std::string> sorted = expected;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(sorted, std::vector<std::string>({".hidden", "a", "b", "c", "link_to_b"}));
+
+        QStringList lines = {listing_line(base_)};
+        for (const std::string& name : expected) lines.append(node_line(name));
+        QCOMPARE(messages_from(*form_, before), lines);
+        for (int i = 0; i < node->childCount(); ++i) {
+            QCOMPARE(node->Child(i)->Data.Path, base_ + expected[i] + '/');
+            QVERIFY(node->Child(i)->HasChildren());
+        }
+
+        // A node with children is never listed again.
+        const qsizetype listed = log_size();
+        node->setExpanded(false);
+        node->setExpanded(true);
+        form_->TreeViewChange(node);
+        QCOMPARE(messages_from(*form_, listed).filter(QStringLiteral("Get subfolders")), QStringList());
+        QCOMPARE(node->childCount(), int(expected.size()));
+    }
+
+    void folderWithANonUtf8NameIsListedThroughItsPath() {
+        const std::string odd = "caf\xe9 \xff";
+        make_folder(odd + "/inner");
+        TTreeNode* node = node_for(base_);
+        node->setExpanded(true);
+        QCOMPARE(node->childCount(), 1);
+        TTreeNode* odd_node = node->Child(0);
+        QCOMPARE(odd_node->Data.Path, base_ + odd + '/');
+        QVERIFY(odd_node->text(0).contains(QChar::ReplacementCharacter));
+        QVERIFY(odd_node->text(0).startsWith(QStringLiteral("caf")));
+
+        odd_node->setExpanded(true);
+        QCOMPARE(odd_node->childCount(), 1);
+        QCOMPARE(odd_node->Child(0)->text(0), QStringLiteral("inner"));
+        QCOMPARE(odd_node->Child(0)->Data.Path, base_ + odd + "/inner/");
+    }
+
+    void emptyFolderLosesItsButtonAndIsListedAgain() {
+        const std::string empty = make_folder("empty");
+        TTreeNode* node = node_for(empty);
+        QVERIFY(node->HasChildren());
+        const qsizetype before = log_size();
+        node->setExpanded(true);
+        QCOMPARE(node->childCount(), 0);
+        QVERIFY(!node->HasChildren());
+        QVERIFY(!form_->TreeView->model()->hasChildren(form_->TreeView->indexFromItem(node)));
+        QCOMPARE(messages_from(*form_, before), QStringList({listing_line(empty)}));
+
+        // Each later selection lists it again; once it has a subfolder, the
+        // button is back and the listing stops.
+        form_->TreeView->setCurrentItem(node);
+        QCOMPARE(messages_from(*form_, before).count(listing_line(empty)), 2);
+        make_folder("empty/now_full");
+        form_->TreeView->clearSelection();
+        form_->TreeView->setCurrentItem(node);
+        QCOMPARE(messages_from(*form_, before).count(listing_line(empty)), 3);
+        QCOMPARE(captions_of(node), std::vector<std::string>({"now_full"}));
+        QVERIFY(form_->TreeView->model()->hasChildren(form_->TreeView->indexFromItem(node)));
+        form_->TreeView->clearSelection();
+        form_->TreeView->setCurrentItem(node);
+        QCOMPARE(messages_from(*form_, before).count(listing_line(empty)), 3);
+    }
+
+    void selectionListsWithoutExpanding() {
+        make_folder("sub");
+        TTreeNode* node = node_for(base_);
+        form_->TreeView->setCurrentItem(node);
+        QCOMPARE(captions_of(node), std::vector<std::string>({"sub"}));
+        QVERIFY(!node->isExpanded());
+        QCOMPARE(form_->current_folder_path(), base_);
+    }
+
+    void folderThatCannotBeListedWritesOnlyItsListingLine_data() {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("missing") << QStringLiteral("does/not/exist");
+        QTest::newRow("a file") << QStringLiteral("plain.txt");
+    }
+
+    void folderThatCannotBeListedWritesOnlyItsListingLine() {
+        QFETCH(QString, relative);
+        make_file("plain.txt");
+        const std::string path = base_ + relative.toStdString() + '/';
+        TTreeNode* node = node_for(path);
+        const qsizetype before = log_size();
+        node->setExpanded(true);
+        QCOMPARE(messages_from(*form_, before), QStringList({listing_line(path)}));
+        QCOMPARE(node->childCount(), 0);
+        QVERIFY(!node->HasChildren());
+    }
+
+    void refusedNodeEndsTheListingWithAnErrorReport() {
+        for (const char* name : {"one", "two", "three"}) make_folder(name);
+        TTreeNode* node = node_for(base_);
+        const std::vector<std::string> order = folders_in(base_);
+        int inserted = 0;
+        form_->TreeView->SetInsertCheck([&inserted](const QString&) {
+            if (++inserted == 2) {
+                errno = ENOSPC;
+                throw std::runtime_error("the tree is full");
+            }
+        });
+        const qsizetype before = log_size();
+        node->setExpanded(true);
+        form_->TreeView->SetInsertCheck({});
+
+        QCOMPARE(messages_from(*form_, before),
+                 QStringList({listing_line(base_), node_line(order[0]), node_line(order[1]),
+                              text(error_text(ENOSPC)), kListingFailure}));
+        QCOMPARE(captions_of(node), std::vector<std::string>({order[0]}));
+        // It has a child now, so it is never listed again.
+        const qsizetype after = log_size();
+        form_->TreeViewChange(node);
+        QVERIFY(messages_from(*form_, after).filter(QStringLiteral("Get subfolders")).isEmpty());
+    }
+
+    void everyWayOfExpandingListsTheNode_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Right key") << QStringLiteral("right");
+        QTest::newRow("Plus key") << QStringLiteral("plus");
+        QTest::newRow("Asterisk key") << QStringLiteral("asterisk");
+        QTest::newRow("expand button") << QStringLiteral("button");
+        QTest::newRow("double click") << QStringLiteral("double click");
+    }
+
+    void everyWayOfExpandingListsTheNode() {
+        QFETCH(QString, how);
+        make_folder("x/y");
+        TTreeNode* node = node_for(base_);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        TTreeView* tree = form_->TreeView;
+        // Make it current without selecting it, which would list it.
+        tree->selectionModel()->setCurrentIndex(tree->indexFromItem(node),
+                                                QItemSelectionModel::NoUpdate);
+        const qsizetype before = log_size();
+        const QRect row = tree->visualItemRect(node);
+        if (how == "right") QTest::keyClick(tree, Qt::Key_Right);
+        if (how == "plus") QTest::keyClick(tree, Qt::Key_Plus);
+        if (how == "asterisk") QTest::keyClick(tree, Qt::Key_Asterisk);
+        if (how == "button") {
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                              QPoint(row.left() - tree->indentation() / 2, row.center().y()));
+        }
+        if (how == "double click") double_click(tree->viewport(), row.center());
+        QTRY_VERIFY(node->isExpanded());
+        QCOMPARE(captions_of(node), std::vector<std::string>({"x"}));
+        // One listing, of the node alone: nothing below it is opened.
+        QCOMPARE(messages_from(*form_, before).filter(QStringLiteral("Get subfolders")),
+                 QStringList({listing_line(base_)}));
+        QVERIFY(!node->Child(0)->isExpanded());
+    }
+};
+
+QTEST_MAIN(FolderTreeTest)
+#include "folder_tree_test.moc"
