@@ -12,12 +12,15 @@ FUZZ_TARGETS = bmp_reader thumbnail_routine
 # Build and test dependencies, all Debian packages.
 PACKAGES = cmake make g++ pkg-config ninja-build \
            qt6-base-dev libjpeg62-turbo-dev libmount-dev libgtest-dev \
-           libjpeg-turbo-progs locales-all
+           libjpeg-turbo-progs locales-all \
+           librsvg2-bin desktop-file-utils appstream
 FUZZ_PACKAGES = clang libclang-rt-14-dev
+# What `make screenshot` runs the program under and draws its pictures with.
+SCREENSHOT_PACKAGES = xvfb xdotool imagemagick
 
 CMAKE_FLAGS = -G Ninja
 
-.PHONY: all run test check-sanitize fuzz fuzz-build deps fuzz-deps build clean
+.PHONY: all run test check-sanitize fuzz fuzz-build deps fuzz-deps screenshot-deps build package screenshot clean
 
 all: build
 
@@ -78,6 +81,23 @@ fuzz: fuzz-build
 	  ./$(FUZZ_BUILD)/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
 	    -dict=tests/fuzz/jpeg_bmp.dict -artifact_prefix=$(FUZZ_WORK)/$$t- $(FUZZ_WORK)/$$t; \
 	done
+
+screenshot-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(SCREENSHOT_PACKAGES)"
+
+# The Debian package, in $(BUILD)/: the program, its desktop entry, icons and
+# metainfo under /usr.
+package: build
+	cd $(BUILD) && cpack -G DEB
+	@dpkg-deb --info $(BUILD)/vignettory_*.deb
+	@dpkg-deb --contents $(BUILD)/vignettory_*.deb
+
+# docs/screenshot.png: the program under Xvfb, showing a folder of generated
+# pictures. SCALE=2 shows it at twice the size instead (into SCREENSHOT).
+SCALE ?= 1
+SCREENSHOT ?= docs/screenshot.png
+screenshot: screenshot-deps build
+	scripts/screenshot.sh ./$(BUILD)/vignettory $(SCREENSHOT) $(SCALE)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(FUZZ_WORK)
