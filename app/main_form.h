@@ -62,6 +62,7 @@ public:
     const ProgramLog* program_log() const { return Program_log.get(); }
     const std::string& current_folder_path() const { return Current_folder_path; }
     const Tmake_thumbnails_in_folder* thumb_thread() const { return Thumb_thread.get(); }
+    Tmake_thumbnails_in_folder* thumb_thread() { return Thumb_thread.get(); }
     const TImageList* thumb_image_list() const { return Thumb_ImageList.get(); }
 
 protected:

@@ -29,6 +29,7 @@ TListView::TListView(QWidget* parent) : QListView(parent) {
 }
 
 void TListView::SetLargeImages(const TImageList* images) {
+    if (images != nullptr && images_check_) images_check_(*images);
     items_.set_image_list(images);
     edge_ = images != nullptr ? images->edge() : 0;
     update_grid();

@@ -3,6 +3,8 @@
 // caption, in the order the worker added them.
 
 #include <QListView>
+#include <functional>
+#include <utility>
 
 #include "thumbs/thumbnail_list_model.h"
 
@@ -22,10 +24,17 @@ public:
     void SetLargeImages(const TImageList* images);
     void SetFontSize(int points);
 
+    // Called with every image list before the view takes it. A check that
+    // throws stands for a view that cannot take the pictures; tests use it to
+    // reach the rebuild's error report.
+    using ImagesCheck = std::function<void(const TImageList& images)>;
+    void SetImagesCheck(ImagesCheck check) { images_check_ = std::move(check); }
+
 private:
     void update_grid();
 
     ThumbnailListModel items_;
+    ImagesCheck images_check_;
     int edge_ = 0;
 };
 

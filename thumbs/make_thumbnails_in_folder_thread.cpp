@@ -103,9 +103,11 @@ void Tmake_thumbnails_in_folder::Add_File_to_List() {
 
 void Tmake_thumbnails_in_folder::Set_Progress_Max() {
     ThumbnailListModel& items = MainForm->ListView->Items();
-    items.finish_listing();
     Files_count = items.count();
     MainForm->ProgressBar->setMaximum(Files_count > 0 ? Files_count - 1 : 0);
+    // Told last, so that whoever follows the listing's end finds the count
+    // taken and the bar set.
+    items.finish_listing();
 }
 
 void Tmake_thumbnails_in_folder::Get_File_Name() {
