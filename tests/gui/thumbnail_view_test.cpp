@@ -1,0 +1,300 @@
+// The thumbnail view: what a rebuild shows for a folder, for no folder and
+// at every size, and how it gets over a rebuild that failed half-way.
+
+#include <sys/stat.h>
+
+#include <QComboBox>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QtTest>
+#include <map>
+#include <stdexcept>
+
+#include "thumb_test_window.h"
+#include "thumbs/thumb_sizes.h"
+
+using namespace vignettory;
+using namespace vignettory::test;
+
+namespace {
+
+// A folder of two JPEGs, a BMP, a text file, a hidden file and a subfolder
+// with a picture of its own. The pictures are single colours whose shapes
+// leave white bands on a square thumbnail.
+struct MixedFolder {
+    TempFolder folder;
+    std::map<std::string, Rgb> picture_colours{
+        {"wide.jpg", kRed}, {"tall.jpeg", kGreen}, {"square.bmp", kBlue}};
+
+    MixedFolder() {
+        folder.write("wide.jpg", solid_jpeg(40, 20, kRed));
+        folder.write("tall.jpeg", solid_jpeg(20, 40, kGreen));
+        folder.write("square.bmp", solid_bmp(30, 30, kBlue));
+        folder.write("notes.txt", text_bytes("not a picture"));
+        folder.write(".hidden", text_bytes("hidden, and listed"));
+        ::mkdir((folder.path() + "sub").c_str(), 0755);
+        folder.write("sub/inner.jpg", solid_jpeg(8, 8, kRed));
+    }
+
+    const std::string& path() const { return folder.path(); }
+
+    std::optional<Rgb> colour_of(const std::string& name) const {
+        const auto found = picture_colours.find(name);
+        if (found == picture_colours.end()) return std::nullopt;
+        return found->second;
+    }
+};
+
+// A thumbnail of `colour` at `edge`: the right size, the colour in the middle,
+// and not the placeholder.
+bool is_thumbnail_of(const QImage& image, int edge, Rgb colour) {
+    return image.width() == edge && image.height() == edge &&
+           near(image.pixel(edge / 2, edge / 2), colour) && !is_placeholder(image, edge);
+}
+
+// Checks every item against the folder's files at `edge`: pictures show their
+// thumbnails, numbered 1, 2, ... in list order; the others the placeholder.
+void verify_items(const TMainForm& form, const MixedFolder& folder, int edge) {
+    const ThumbnailListModel& items = form.ListView->Items();
+    int next_picture = 1;
+    for (int row = 0; row < items.count(); ++row) {
+        const std::string& name = items.file_name(row);
+        const QImage shown = shown_picture(form, row);
+        if (const std::optional<Rgb> colour = folder.colour_of(name)) {
+            QCOMPARE(items.image_index(row), next_picture++);
+            QVERIFY2(is_thumbnail_of(shown, edge, *colour), name.c_str());
+        } else {
+            QCOMPARE(items.image_index(row), 0);
+            QVERIFY2(is_placeholder(shown, edge), name.c_str());
+        }
+    }
+    QCOMPARE(form.thumb_image_list()->count(), next_picture);
+}
+
+}  // namespace
+
+class ThumbnailViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void folderShowsItsFilesThenTheirThumbnails();
+    void nothingToListGivesAnEmptyView_data();
+    void nothingToListGivesAnEmptyView();
+    void sizeChangeRemakesEveryThumbnail_data();
+    void sizeChangeRemakesEveryThumbnail();
+    void nameThatIsNotUtf8GetsItsThumbnail();
+    void selectionOfNoNodeDoesNothing();
+    void workerOfAFailedRebuildIsDisposedOf_data();
+    void workerOfAFailedRebuildIsDisposedOf();
+};
+
+void ThumbnailViewTest::folderShowsItsFilesThenTheirThumbnails() {
+    const MixedFolder folder;
+    const std::vector<std::string> expected = listing_order(folder.path());
+    QCOMPARE(expected.size(), std::size_t{5});
+    const auto form = created_form();
+
+    // The list as the listing leaves it, before any thumbnail is made.
+    std::vector<std::string> listed;
+    std::vector<int> pictures_listed;
+    int maximum_listed = -1;
+    ThumbnailListModel& items = form->ListView->Items();
+    connect(&items, &ThumbnailListModel::listing_finished, this, [&] {
+        listed = item_names(*form);
+        for (int row = 0; row < items.count(); ++row) pictures_listed.push_back(items.image_index(row));
+        maximum_listed = form->ProgressBar->maximum();
+        QVERIFY(is_placeholder(shown_picture(*form, 0), 64));
+    });
+
+    select_folder(*form, folder.path());
+    QCOMPARE(form->windowTitle(), QString::fromStdString(folder.path()));
+    QVERIFY(messages_of(*form).contains(folder_line(folder.path())));
+    QCOMPARE(form->ProgressBar->value(), 0);
+
+    // Served by the event loop, as for a user.
+    QTRY_VERIFY(form->thumb_thread()->Finished());
+    QCOMPARE(form->thumb_thread()->ReturnValue(), kWorkerDone);
+    QCOMPARE(listed, expected);
+    QCOMPARE(pictures_listed, std::vector<int>(expected.size(), 0));
+    QCOMPARE(maximum_listed, 4);
+
+    QCOMPARE(item_names(*form), expected);
+    QCOMPARE(items.rowCount(), 5);
+    for (int row = 0; row < items.count(); ++row) {
+        QCOMPARE(items.caption(row), QString::fromStdString(expected[static_cast<std::size_t>(row)]));
+    }
+    verify_items(*form, folder, 64);
+    QVERIFY(is_placeholder(form->thumb_image_list()->pixmap(0).toImage(), 64));
+    QCOMPARE(form->ProgressBar->maximum(), 4);
+    QCOMPARE(form->ProgressBar->value(), 4);
+    QVERIFY(messages_of(*form).filter(QStringLiteral("Error in procedure")).isEmpty());
+}
+
+namespace {
+enum class NothingToList { storage_root, size_before_any_folder, missing_folder, subfolders_only };
+}  // namespace
+
+void ThumbnailViewTest::nothingToListGivesAnEmptyView_data() {
+    QTest::addColumn<NothingToList>("what");
+    QTest::newRow("storage root") << NothingToList::storage_root;
+    QTest::newRow("size changed before any folder") << NothingToList::size_before_any_folder;
+    QTest::newRow("missing folder") << NothingToList::missing_folder;
+    QTest::newRow("subfolders only") << NothingToList::subfolders_only;
+}
+
+void ThumbnailViewTest::nothingToListGivesAnEmptyView() {
+    QFETCH(NothingToList, what);
+    const TempFolder folder;
+    const auto form = created_form();
+    std::string path;
+    switch (what) {
+    case NothingToList::storage_root: {
+        // Away from the root first, so that coming back is a change.
+        TTreeNode* root = form->TreeView->TopNode();
+        select_folder(*form, folder.path());
+        form->TreeView->setCurrentItem(root);
+        break;
+    }
+    case NothingToList::size_before_any_folder:
+        form->thumb_size_ComboBox->setCurrentIndex(4);
+        break;
+    case NothingToList::missing_folder:
+        path = folder.path() + "gone/";
+        select_folder(*form, path);
+        break;
+    case NothingToList::subfolders_only:
+        path = folder.path();
+        ::mkdir((path + "one").c_str(), 0755);
+        ::mkdir((path + "two").c_str(), 0755);
+        folder.write("one/inside.bmp", solid_bmp(4, 4, kBlue));
+        select_folder(*form, path);
+        break;
+    }
+    QCOMPARE(form->windowTitle(), QString::fromStdString(path));
+    QCOMPARE(messages_of(*form).filter(QStringLiteral("Current_folder_path")).last(), folder_line(path));
+
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+    QCOMPARE(form->ListView->Items().count(), 0);
+    QCOMPARE(form->ProgressBar->maximum(), 0);
+    QCOMPARE(form->ProgressBar->value(), 0);
+    const int edge = Thumb_sizes[static_cast<std::size_t>(form->thumb_size_ComboBox->currentIndex())];
+    QCOMPARE(form->thumb_image_list()->count(), 1);
+    QVERIFY(is_placeholder(form->thumb_image_list()->pixmap(0).toImage(), edge));
+    QVERIFY(messages_of(*form).filter(QStringLiteral("Tmake_thumbnails_in_folder")).isEmpty());
+}
+
+void ThumbnailViewTest::sizeChangeRemakesEveryThumbnail_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("64 to 24") << 2 << 0;
+    QTest::newRow("64 to 32") << 2 << 1;
+    QTest::newRow("24 to 64") << 0 << 2;
+    QTest::newRow("64 to 100") << 2 << 3;
+    QTest::newRow("64 to 150") << 2 << 4;
+    QTest::newRow("64 to 200") << 2 << 5;
+}
+
+void ThumbnailViewTest::sizeChangeRemakesEveryThumbnail() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    const MixedFolder folder;
+    const auto form = created_form();
+    form->thumb_size_ComboBox->setCurrentIndex(from);
+    select_folder(*form, folder.path());
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+
+    form->thumb_size_ComboBox->setCurrentIndex(to);
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+    const auto position = static_cast<std::size_t>(to);
+    const int edge = Thumb_sizes[position];
+    QCOMPARE(form->current_folder_path(), folder.path());
+    QCOMPARE(form->windowTitle(), QString::fromStdString(folder.path()));
+    QCOMPARE(item_names(*form), listing_order(folder.path()));
+    QCOMPARE(form->thumb_image_list()->edge(), edge);
+    verify_items(*form, folder, edge);
+    QCOMPARE(form->ListView->font().pointSize(), Thumb_font_sizes[position]);
+    QCOMPARE(form->ListView->iconSize(), QSize(edge, edge));
+}
+
+void ThumbnailViewTest::nameThatIsNotUtf8GetsItsThumbnail() {
+    const TempFolder folder;
+    const std::string name = "caf\xe9.bmp";
+    folder.write(name, solid_bmp(10, 10, kBlue));
+    const auto form = created_form();
+    select_folder(*form, folder.path());
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+
+    const ThumbnailListModel& items = form->ListView->Items();
+    QCOMPARE(items.count(), 1);
+    QCOMPARE(items.file_name(0), name);
+    QCOMPARE(items.caption(0), QStringLiteral("caf\uFFFD.bmp"));
+    QCOMPARE(items.data(items.index(0), Qt::DisplayRole).toString(), items.caption(0));
+    QCOMPARE(items.image_index(0), 1);
+    QVERIFY(near(shown_picture(*form, 0).pixel(32, 32), kBlue));
+    QVERIFY(messages_of(*form).filter(QStringLiteral("Error in procedure")).isEmpty());
+}
+
+void ThumbnailViewTest::selectionOfNoNodeDoesNothing() {
+    const MixedFolder folder;
+    const auto form = created_form();
+    select_folder(*form, folder.path());
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+    const QStringList before = messages_of(*form);
+    const Tmake_thumbnails_in_folder* worker = form->thumb_thread();
+
+    form->TreeView->clearSelection();
+    form->TreeViewChange(nullptr);
+    QCOMPARE(messages_of(*form), before);
+    QCOMPARE(form->thumb_thread(), worker);
+    QCOMPARE(form->current_folder_path(), folder.path());
+    QCOMPARE(form->ListView->Items().count(), 5);
+}
+
+namespace {
+enum class Disposal { next_rebuild, window_closed };
+}  // namespace
+
+void ThumbnailViewTest::workerOfAFailedRebuildIsDisposedOf_data() {
+    QTest::addColumn<Disposal>("disposal");
+    QTest::newRow("by the next rebuild") << Disposal::next_rebuild;
+    QTest::newRow("by closing the window") << Disposal::window_closed;
+}
+
+void ThumbnailViewTest::workerOfAFailedRebuildIsDisposedOf() {
+    QFETCH(Disposal, disposal);
+    const TempFolder folder;
+    folder.write("one.bmp", solid_bmp(10, 10, kBlue));
+    folder.write("two.txt", text_bytes("text"));
+    auto form = created_form();
+    // The view refuses the new pictures after the worker was created.
+    form->ListView->SetImagesCheck([](const TImageList&) {
+        throw std::runtime_error("The view cannot take the pictures");
+    });
+    select_folder(*form, folder.path());
+
+    const QStringList messages = messages_of(*form);
+    const qsizetype line = messages.lastIndexOf(folder_line(folder.path()));
+    QVERIFY(line >= 0 && line + 2 < messages.size());
+    QVERIFY(!messages[line + 1].startsWith(QStringLiteral("Error in procedure")));
+    QCOMPARE(messages[line + 2], QStringLiteral("Error in procedure procedure TMainForm.rebild_thumb;"));
+    QVERIFY(form->thumb_thread() != nullptr);
+    QVERIFY(!form->thumb_thread()->Finished());
+    QCOMPARE(form->ListView->Items().count(), 0);
+
+    if (disposal == Disposal::next_rebuild) {
+        form->ListView->SetImagesCheck({});
+        form->thumb_size_ComboBox->setCurrentIndex(3);
+        QCOMPARE(finish_worker(*form), kWorkerDone);
+        QCOMPARE(form->ListView->Items().count(), 2);
+        QCOMPARE(form->thumb_image_list()->count(), 2);
+        QCOMPARE(form->thumb_image_list()->pixmap(1).size(), QSize(100, 100));
+    } else {
+        QSignalSpy added(form->program_log(), &ProgramLog::EntryAdded);
+        form.reset();
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(message_of(added.first().first().toString()), QStringLiteral("Program begin to destroy ..."));
+    }
+}
+
+QTEST_MAIN(ThumbnailViewTest)
+#include "thumbnail_view_test.moc"

@@ -1,0 +1,227 @@
+// The thumbnail worker seen from the main window: stopping it, a failure that
+// ends it, a modal window while it runs, and the window closed under it.
+//
+// Right after a rebuild has returned the new worker waits in its first
+// hand-over, because the main thread has not served it yet; the tests lean on
+// that to stop or close at a known point.
+
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include "log/log_form.h"
+#include "modal.h"
+#include "thumb_test_window.h"
+
+using namespace vignettory;
+using namespace vignettory::test;
+using vignettory::testing::when_modal_shows;
+
+namespace {
+
+constexpr char kExecuteLine[] = "Error in procedure Tmake_thumbnails_in_folder.Execute;";
+constexpr char kUpdateLine[] = "Error in procedure Tmake_thumbnails_in_folder.Update_thumbnails;";
+
+// A folder of `count` small BMPs, every one a picture.
+void write_pictures(const TempFolder& folder, int count) {
+    for (int i = 0; i < count; ++i) {
+        folder.write("picture" + std::to_string(i) + ".bmp", solid_bmp(12, 12, kBlue));
+    }
+}
+
+std::vector<int> image_indexes(const TMainForm& form) {
+    std::vector<int> indexes;
+    const ThumbnailListModel& items = form.ListView->Items();
+    for (int row = 0; row < items.count(); ++row) indexes.push_back(items.image_index(row));
+    return indexes;
+}
+
+// The worker's lines: the last `count` messages of the log.
+QStringList last_messages(const TMainForm& form, qsizetype count) {
+    const QStringList messages = messages_of(form);
+    return messages.mid(messages.size() - count);
+}
+
+}  // namespace
+
+class ThumbnailWorkerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stopDuringTheListingKeepsTheFirstItem();
+    void stopDuringTheProcessingKeepsWhatIsDone_data();
+    void stopDuringTheProcessingKeepsWhatIsDone();
+    void stepFailureEndsTheWorkerThroughItsGuard_data();
+    void stepFailureEndsTheWorkerThroughItsGuard();
+    void workerGoesOnWhileTheLogWindowIsOpen();
+    void closingTheWindowStopsTheWorker_data();
+    void closingTheWindowStopsTheWorker();
+};
+
+void ThumbnailWorkerTest::stopDuringTheListingKeepsTheFirstItem() {
+    const TempFolder folder;
+    write_pictures(folder, 3);
+    const auto form = created_form();
+    select_folder(*form, folder.path());
+    form->thumb_thread()->Terminate();
+
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+    QCOMPARE(item_names(*form), std::vector<std::string>{listing_order(folder.path()).front()});
+    QCOMPARE(image_indexes(*form), std::vector<int>{0});
+    QCOMPARE(form->thumb_image_list()->count(), 1);
+    QCOMPARE(form->ProgressBar->maximum(), 0);
+    QCOMPARE(form->ProgressBar->value(), 0);
+}
+
+void ThumbnailWorkerTest::stopDuringTheProcessingKeepsWhatIsDone_data() {
+    QTest::addColumn<bool>("after_first_item");
+    QTest::addColumn<std::vector<int>>("expected_indexes");
+    QTest::newRow("before the first item") << false << std::vector<int>{0, 0, 0};
+    QTest::newRow("after the first item") << true << std::vector<int>{1, 0, 0};
+}
+
+void ThumbnailWorkerTest::stopDuringTheProcessingKeepsWhatIsDone() {
+    QFETCH(bool, after_first_item);
+    QFETCH(std::vector<int>, expected_indexes);
+    const TempFolder folder;
+    write_pictures(folder, 3);
+    const auto form = created_form();
+    ThumbnailListModel& items = form->ListView->Items();
+    const auto stop = [&] { form->thumb_thread()->Terminate(); };
+    if (after_first_item) {
+        connect(&items, &QAbstractItemModel::dataChanged, this, stop);
+    } else {
+        connect(&items, &ThumbnailListModel::listing_finished, this, stop);
+    }
+
+    select_folder(*form, folder.path());
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+    QCOMPARE(item_names(*form), listing_order(folder.path()));
+    QCOMPARE(image_indexes(*form), expected_indexes);
+    QCOMPARE(form->thumb_image_list()->count(), after_first_item ? 2 : 1);
+    QCOMPARE(form->ProgressBar->maximum(), 2);
+    QCOMPARE(form->ProgressBar->value(), 0);
+}
+
+namespace {
+// Where a slot takes the items away from under the worker.
+enum class ItemsTaken { when_the_listing_ends, as_the_second_item_is_handed_over };
+}  // namespace
+
+void ThumbnailWorkerTest::stepFailureEndsTheWorkerThroughItsGuard_data() {
+    QTest::addColumn<ItemsTaken>("when");
+    QTest::addColumn<QStringList>("routine_lines");
+    // The name lookup that follows fails and reaches Execute's guard.
+    QTest::newRow("when the listing ends")
+        << ItemsTaken::when_the_listing_ends << QStringList{kExecuteLine};
+    // Update_thumbnails reports its own failure and the worker goes on, until
+    // the next name lookup fails.
+    QTest::newRow("as the second item is handed over")
+        << ItemsTaken::as_the_second_item_is_handed_over << QStringList{kUpdateLine, kExecuteLine};
+}
+
+void ThumbnailWorkerTest::stepFailureEndsTheWorkerThroughItsGuard() {
+    QFETCH(ItemsTaken, when);
+    QFETCH(QStringList, routine_lines);
+    const TempFolder folder;
+    write_pictures(folder, 3);
+    const auto form = created_form();
+    ThumbnailListModel& items = form->ListView->Items();
+    if (when == ItemsTaken::when_the_listing_ends) {
+        connect(&items, &ThumbnailListModel::listing_finished, this, [&] { items.clear(); });
+    } else {
+        connect(form->ProgressBar, &QProgressBar::valueChanged, this, [&](int position) {
+            if (position == 1) items.clear();
+        });
+    }
+
+    select_folder(*form, folder.path());
+    QCOMPARE(finish_worker(*form), kWorkerFailed);
+    // Each routine line follows the system's text for the last-error code.
+    const QStringList lines = last_messages(*form, 2 * routine_lines.size());
+    for (qsizetype i = 0; i < routine_lines.size(); ++i) {
+        QVERIFY(!lines[2 * i].startsWith(QStringLiteral("Error in procedure")));
+        QCOMPARE(lines[2 * i + 1], routine_lines[i]);
+    }
+    QCOMPARE(items.count(), 0);
+}
+
+void ThumbnailWorkerTest::workerGoesOnWhileTheLogWindowIsOpen() {
+    const TempFolder folder;
+    write_pictures(folder, 4);
+    for (int i = 0; i < 8; ++i) folder.write("text" + std::to_string(i) + ".txt", text_bytes("text"));
+    const auto form = created_form();
+    const TLogForm log_form(form.get());
+    ThumbnailListModel& items = form->ListView->Items();
+    bool listed_while_open = false;
+    connect(&items, &ThumbnailListModel::listing_finished, this,
+            [&] { listed_while_open = log_form.isVisible(); });
+
+    select_folder(*form, folder.path());
+    QCOMPARE(items.count(), 0);
+    // Closes the log window once the worker has ended, all of it served
+    // by the window's own loop.
+    when_modal_shows([&](QWidget* modal) {
+        auto* poll = new QTimer(modal);
+        connect(poll, &QTimer::timeout, modal, [&, modal, poll] {
+            if (!form->thumb_thread()->Finished()) return;
+            poll->stop();
+            modal->close();
+        });
+        poll->start(5);
+    });
+    form->ShowLog_ButtonClick();
+
+    QVERIFY(!log_form.isVisible());
+    QVERIFY(listed_while_open);
+    QCOMPARE(items.count(), 12);
+    QCOMPARE(form->thumb_image_list()->count(), 5);
+    QCOMPARE(form->ProgressBar->value(), 11);
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+}
+
+namespace {
+enum class ClosedWhile { listing, processing };
+}  // namespace
+
+void ThumbnailWorkerTest::closingTheWindowStopsTheWorker_data() {
+    QTest::addColumn<ClosedWhile>("closed_while");
+    QTest::newRow("listing") << ClosedWhile::listing;
+    QTest::newRow("processing") << ClosedWhile::processing;
+}
+
+void ThumbnailWorkerTest::closingTheWindowStopsTheWorker() {
+    QFETCH(ClosedWhile, closed_while);
+    const TempFolder folder;
+    write_pictures(folder, 6);
+    auto form = created_form();
+    QSignalSpy added(form->program_log(), &ProgramLog::EntryAdded);
+    bool close_requested = false;
+    // Closed from the event loop right after the first thumbnail: the worker
+    // is then making the next one or waiting to hand its name over.
+    connect(&form->ListView->Items(), &QAbstractItemModel::dataChanged, this, [&] {
+        if (close_requested) return;
+        close_requested = true;
+        QMetaObject::invokeMethod(this, [&] { form.reset(); }, Qt::QueuedConnection);
+    });
+
+    select_folder(*form, folder.path());
+    if (closed_while == ClosedWhile::listing) {
+        form.reset();
+    } else {
+        QTRY_VERIFY(form == nullptr);
+    }
+
+    QCOMPARE(MainForm, nullptr);
+    QVERIFY(!added.isEmpty());
+    QCOMPARE(message_of(added.last().first().toString()), QStringLiteral("Program begin to destroy ..."));
+    // Whatever the worker might still have posted finds nothing to do.
+    const qsizetype lines = added.size();
+    QCoreApplication::processEvents();
+    QCOMPARE(added.size(), lines);
+}
+
+QTEST_MAIN(ThumbnailWorkerTest)
+#include "thumbnail_worker_test.moc"
