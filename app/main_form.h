@@ -11,7 +11,6 @@
 
 class QComboBox;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 
 namespace vignettory {
@@ -19,6 +18,7 @@ namespace vignettory {
 class FormScale;
 class TImageList;
 class TListView;
+class TProgressBar;
 class Tmake_thumbnails_in_folder;
 class ProgramLog;
 class TTreeNode;
@@ -36,7 +36,7 @@ public:
 
     TTreeView* TreeView = nullptr;
     TListView* ListView = nullptr;
-    QProgressBar* ProgressBar = nullptr;
+    TProgressBar* ProgressBar = nullptr;
     QComboBox* thumb_size_ComboBox = nullptr;
     QLabel* Select_thumb_size_Label = nullptr;
     QPushButton* ShowLog_Button = nullptr;

@@ -4,7 +4,7 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QProgressBar>
+#include "app/progress_bar.h"
 #include <QPushButton>
 
 #include "app/event_handler.h"
@@ -44,7 +44,7 @@ void TMainForm::create_top_row(const FormScale& scale) {
                                    QStringLiteral("64x64"), QStringLiteral("100x100"),
                                    QStringLiteral("150x150"), QStringLiteral("200x200")});
 
-    ProgressBar = new QProgressBar(this);
+    ProgressBar = new TProgressBar(this);
     ProgressBar->setGeometry(scale.rect(448, 8, 270, 17));
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);

@@ -2,7 +2,7 @@
 // change rebuilds the icon list and starts a new worker for it.
 
 #include <QComboBox>
-#include <QProgressBar>
+#include "app/progress_bar.h"
 
 #include "app/main_form.h"
 #include "log/error_report.h"

@@ -1,6 +1,6 @@
 #include "thumbs/make_thumbnails_in_folder_thread.h"
 
-#include <QProgressBar>
+#include "app/progress_bar.h"
 #include <sys/stat.h>
 
 #include "app/main_form.h"

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
-#include <QProgressBar>
+#include "app/progress_bar.h"
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>

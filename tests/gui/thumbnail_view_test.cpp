@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include <QComboBox>
-#include <QProgressBar>
+#include "app/progress_bar.h"
 #include <QSignalSpy>
 #include <QtTest>
 #include <map>

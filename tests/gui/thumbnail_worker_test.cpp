@@ -6,7 +6,7 @@
 // that to stop or close at a known point.
 
 #include <QMetaObject>
-#include <QProgressBar>
+#include "app/progress_bar.h"
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
