@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     form.FormCreate();
     form.show();
 
-    // Setting the size from code runs no rebuild; selecting the folder's node does.
+    // Choosing the size rebuilds the (still empty) view; selecting the folder's
+    // node then rebuilds it for the folder, and that is what is timed.
     form.thumb_size_ComboBox->setCurrentIndex(static_cast<int>(size - Thumb_sizes.begin()));
     TTreeNode* root = form.TreeView->TopNode();
     form.AddTreeNode(root, folder, folder);
