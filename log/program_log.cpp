@@ -3,14 +3,22 @@
 namespace vignettory {
 
 void ProgramLog::AddLine(const QString& message) {
-    const std::tm now = local_time_now();
-    const QString entry = QString::fromLocal8Bit(time_stamp(now, formats_)) + u' ' + message;
+    const QString entry = stamp_of(std::time(nullptr)) + u' ' + message;
     entries_.append(entry);
     emit EntryAdded(entry);
 }
 
 void ProgramLog::RereadRegionalFormats() {
     formats_.reread();
+    stamped_moment_.reset();
+}
+
+const QString& ProgramLog::stamp_of(std::time_t moment) {
+    if (moment != stamped_moment_) {
+        stamp_ = QString::fromLocal8Bit(time_stamp(local_time_of(moment), formats_));
+        stamped_moment_ = moment;
+    }
+    return stamp_;
 }
 
 }  // namespace vignettory

@@ -4,6 +4,8 @@
 
 #include <QObject>
 #include <QStringList>
+#include <ctime>
+#include <optional>
 
 #include "platform/core/time_stamp.h"
 
@@ -27,8 +29,14 @@ signals:
     void EntryAdded(const QString& entry);
 
 private:
+    const QString& stamp_of(std::time_t moment);
+
     RegionalFormats formats_;
     QStringList entries_;
+    // The stamp shows whole seconds, so lines written within one second
+    // share it: a folder of many subfolders writes a line per folder.
+    std::optional<std::time_t> stamped_moment_;
+    QString stamp_;
 };
 
 }  // namespace vignettory

@@ -36,14 +36,23 @@ std::string RegionalFormats::long_time(const std::tm& local_time) const {
 std::string RegionalFormats::format(const char* pattern, const std::tm& local_time) const {
     // strftime reports a full buffer and an empty result alike, so grow until
     // the text fits; no locale's date or time comes near the upper bound.
-    for (std::size_t size = 64; size <= 4096; size *= 4) {
+    char first_try[128];
+    if (const std::size_t length = format_into(first_try, sizeof first_try, pattern, local_time)) {
+        return std::string(first_try, length);
+    }
+    for (std::size_t size = 1024; size <= 16384; size *= 4) {
         std::vector<char> buffer(size);
-        const std::size_t length = locale_ != locale_t{}
-            ? ::strftime_l(buffer.data(), size, pattern, &local_time, locale_)
-            : ::strftime(buffer.data(), size, pattern, &local_time);
-        if (length > 0) return std::string(buffer.data(), length);
+        if (const std::size_t length = format_into(buffer.data(), size, pattern, local_time)) {
+            return std::string(buffer.data(), length);
+        }
     }
     return {};
+}
+
+std::size_t RegionalFormats::format_into(char* buffer, std::size_t size, const char* pattern,
+                                         const std::tm& local_time) const {
+    return locale_ != locale_t{} ? ::strftime_l(buffer, size, pattern, &local_time, locale_)
+                                 : ::strftime(buffer, size, pattern, &local_time);
 }
 
 std::string time_stamp(const std::tm& local_time, const RegionalFormats& formats) {
@@ -54,10 +63,9 @@ std::string time_stamp(const std::tm& local_time, const RegionalFormats& formats
     return stamp;
 }
 
-std::tm local_time_now() {
-    const std::time_t now = std::time(nullptr);
+std::tm local_time_of(std::time_t moment) {
     std::tm local{};
-    ::localtime_r(&now, &local);
+    ::localtime_r(&moment, &local);
     return local;
 }
 

@@ -29,6 +29,8 @@ public:
 
 private:
     std::string format(const char* pattern, const std::tm& local_time) const;
+    std::size_t format_into(char* buffer, std::size_t size, const char* pattern,
+                            const std::tm& local_time) const;
 
     locale_t locale_ = nullptr;
 };
@@ -37,7 +39,7 @@ private:
 // and the time. Fractions of a second never show.
 std::string time_stamp(const std::tm& local_time, const RegionalFormats& formats);
 
-// The current local date and time.
-std::tm local_time_now();
+// The local date and time of `moment`.
+std::tm local_time_of(std::time_t moment);
 
 }  // namespace vignettory
