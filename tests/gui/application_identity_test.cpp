@@ -21,7 +21,7 @@ private slots:
     void desktop_file_name_is_the_application_id_of_the_desktop_entry() {
         const QString id = QString::fromLatin1(kApplicationId);
         QCOMPARE(QGuiApplication::desktopFileName(), id);
-        const QString entry = QStringLiteral(TEST_DATA_DIR "/../../desktop/") + id + ".desktop";
+        const QString entry = QStringLiteral(SOURCE_DIR "/desktop/") + id + ".desktop";
         QVERIFY2(QFileInfo::exists(entry), qPrintable(entry + " is missing"));
     }
 
