@@ -8,8 +8,10 @@
 namespace vignettory {
 namespace {
 
+// The address follows from the application id, io.github.vignettory.
 const char* const kAuthorship =
-    "Vignettory, a picture browser, written by the Vignettory developers.\n"
+    "Vignettory " VIGNETTORY_VERSION " of " VIGNETTORY_RELEASE_DATE
+    ", a picture browser by the Vignettory developers, https://github.com/vignettory\n"
     "Dedicated to everyone who keeps their photographs in folders.";
 
 }  // namespace

@@ -8,11 +8,15 @@
 #include "app/display.h"
 #include "app/event_handler.h"
 #include "app/main_form.h"
+#include "app/qt_arguments.h"
 #include "log/log_form.h"
 
 int main(int argc, char** argv) {
     using namespace vignettory;
-    const std::unique_ptr<QApplication> application = open_display(argc, argv);
+    // Kept for as long as the application object, which holds on to them.
+    QtArguments qt_arguments(argc, argv);
+    const std::unique_ptr<QApplication> application =
+        open_display(qt_arguments.argc(), qt_arguments.argv());
     set_application_identity();
 
     auto main_form = std::make_unique<TMainForm>();

@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 #include <QShowEvent>
+#include <QTextDocument>
 
 #include "app/form_metrics.h"
 #include "app/window_placement.h"
@@ -28,6 +29,15 @@ TLogForm::TLogForm(QWidget* parent) : QDialog(parent) {
 
 TLogForm::~TLogForm() {
     if (LogForm == this) LogForm = nullptr;
+}
+
+void TLogForm::put_text(const QString& text) {
+    // Typing marks the document modified; undoing back to the text put
+    // there clears the mark again.
+    if (text == put_text_ && !LogMemo->document()->isModified()) return;
+    LogMemo->setPlainText(text);
+    LogMemo->document()->setModified(false);
+    put_text_ = text;
 }
 
 void TLogForm::showEvent(QShowEvent* event) {

@@ -17,11 +17,20 @@ public:
 
     QPlainTextEdit* LogMemo = nullptr;
 
+    // Makes `text` the content of LogMemo, unless the box still holds
+    // exactly the text last put there, untouched since: then it keeps its
+    // scroll position and caret.
+    void put_text(const QString& text);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     bool shown_before_ = false;
+    // What was last put into the box. The box rewrites some characters (a
+    // no-break space reads back as a blank, U+2028 as a line break), so
+    // reading its content back cannot tell whether it still holds the log.
+    QString put_text_;
 };
 
 // The one log window, created hidden right after the main window.

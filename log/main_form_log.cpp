@@ -38,7 +38,7 @@ void TMainForm::ShowLog_ButtonClick() {
     const QString text = joined_for_display(Program_log->Entries());
     // Left untouched when it already holds the log, so that it keeps its
     // scroll position; anything typed into it is discarded.
-    if (LogForm->LogMemo->toPlainText() != text) LogForm->LogMemo->setPlainText(text);
+    LogForm->put_text(text);
     LogForm->exec();
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/main_form.h"
 #include "log/error_report.h"
+#include "platform/window_caption.h"
 #include "thumbs/image_list.h"
 #include "thumbs/list_view.h"
 #include "thumbs/make_thumbnails_in_folder_thread.h"
@@ -30,7 +31,7 @@ void TMainForm::thumb_size_ComboBoxChange() {
 void TMainForm::rebild_thumb() {
     const QString folder = QString::fromUtf8(Current_folder_path.data(),
                                              static_cast<qsizetype>(Current_folder_path.size()));
-    setWindowTitle(folder);
+    set_window_caption(*this, folder);
     AddLogLine(QStringLiteral("Current_folder_path: \"") + folder + u'"');
     const int size_index = thumb_size_ComboBox->currentIndex();
     const int edge = Thumb_sizes.at(static_cast<std::size_t>(size_index));

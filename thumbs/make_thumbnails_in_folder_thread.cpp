@@ -3,6 +3,8 @@
 #include "app/progress_bar.h"
 #include <sys/stat.h>
 
+#include <stdexcept>
+
 #include "app/main_form.h"
 #include "log/core/error_report.h"
 #include "log/error_report.h"
@@ -24,6 +26,17 @@ namespace {
 bool is_directory(const std::string& path) {
     struct stat info {};
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The image list keeps the top-left square of a picture larger than its
+// edge, so a thumbnail made for another size would show cropped without a
+// word. Only the order of a rebuild's steps keeps an old worker's last
+// thumbnail out of the new list; this makes a slip fail loudly instead.
+int add_thumbnail(TImageList& images, const Picture& thumbnail) {
+    if (thumbnail.width() != images.edge() || thumbnail.height() != images.edge()) {
+        throw std::logic_error("A thumbnail of another size than the image list's");
+    }
+    return images.Add(thumbnail);
 }
 
 }  // namespace
@@ -118,7 +131,7 @@ void Tmake_thumbnails_in_folder::Update_thumbnails() {
     try {
         MainForm->ProgressBar->setValue(File_index);
         if (Thumb_bitmap != nullptr && !Thumb_bitmap->empty()) {
-            const int picture = MainForm->Thumb_ImageList->Add(*Thumb_bitmap);
+            const int picture = add_thumbnail(*MainForm->Thumb_ImageList, *Thumb_bitmap);
             MainForm->ListView->Items().set_image_index(File_index, picture);
         }
     } catch (...) {

@@ -63,7 +63,9 @@ void TMainForm::Get_pathnode_childs(TTreeNode* Node) {
 }
 
 void TMainForm::TreeViewExpanding(TTreeNode* Node) {
-    if (Node != nullptr) Get_pathnode_childs(Node);
+    if (Node == nullptr) return;
+    Get_pathnode_childs(Node);
+    Node->CollapseIfChildless();
 }
 
 }  // namespace vignettory

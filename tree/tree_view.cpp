@@ -48,6 +48,14 @@ void TTreeNode::SetHasChildren(bool has_children) {
                                          : QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
+bool TTreeNode::CanExpand() const {
+    return HasChildren() || childCount() > 0;
+}
+
+void TTreeNode::CollapseIfChildless() {
+    if (childCount() == 0) setExpanded(false);
+}
+
 TTreeNode* TTreeNode::GetFirstChild() const {
     return Child(0);
 }
@@ -118,7 +126,9 @@ void TTreeView::keyPressEvent(QKeyEvent* event) {
     // folder, and through a symbolic link that leads back up (such as
     // /proc/self/cwd) it would never end. It opens the current node only.
     if (event->key() == Qt::Key_Asterisk && currentItem() != nullptr) {
-        currentItem()->setExpanded(true);
+        // Like the expand button, only where there is one.
+        const TTreeNode* node = NodeOf(currentItem());
+        if (node == nullptr || node->CanExpand()) currentItem()->setExpanded(true);
         event->accept();
         return;
     }

@@ -28,6 +28,12 @@ public:
     bool HasChildren() const;
     void SetHasChildren(bool has_children);
 
+    // Whether the node may be expanded: it has an expand button to click.
+    bool CanExpand() const;
+    // Qt tells of an expansion only once it has happened, so a node whose
+    // listing found nothing is already open onto nothing; this closes it.
+    void CollapseIfChildless();
+
     TTreeNode* GetFirstChild() const;
     TTreeNode* Child(int index) const;
 };

@@ -5,27 +5,42 @@
 namespace vignettory {
 namespace {
 
-locale_t open_time_locale(const std::string& name) {
-    if (locale_t chosen = ::newlocale(LC_TIME_MASK, name.c_str(), locale_t{})) return chosen;
-    return ::newlocale(LC_TIME_MASK, "C", locale_t{});
+struct TimeLocale {
+    locale_t locale;
+    bool read;
+};
+
+TimeLocale open_time_locale(const std::string& name) {
+    if (locale_t chosen = ::newlocale(LC_TIME_MASK, name.c_str(), locale_t{})) return {chosen, true};
+    return {::newlocale(LC_TIME_MASK, "C", locale_t{}), false};
+}
+
+// m/d/yy: month and day without leading zeros, the year's last two digits.
+std::string fallback_short_date(const std::tm& local_time) {
+    const int year = ((local_time.tm_year + 1900) % 100 + 100) % 100;
+    return std::to_string(local_time.tm_mon + 1) + '/' + std::to_string(local_time.tm_mday) + '/' +
+           (year < 10 ? "0" : "") + std::to_string(year);
 }
 
 }  // namespace
 
-RegionalFormats::RegionalFormats(const std::string& locale_name)
-    : locale_(open_time_locale(locale_name)) {}
+RegionalFormats::RegionalFormats(const std::string& locale_name) {
+    reread(locale_name);
+}
 
 RegionalFormats::~RegionalFormats() {
     if (locale_ != locale_t{}) ::freelocale(locale_);
 }
 
 void RegionalFormats::reread(const std::string& locale_name) {
-    locale_t fresh = open_time_locale(locale_name);
+    const TimeLocale fresh = open_time_locale(locale_name);
     if (locale_ != locale_t{}) ::freelocale(locale_);
-    locale_ = fresh;
+    locale_ = fresh.locale;
+    read_ = fresh.read;
 }
 
 std::string RegionalFormats::short_date(const std::tm& local_time) const {
+    if (!read_) return fallback_short_date(local_time);
     return format("%x", local_time);
 }
 

@@ -11,8 +11,9 @@ namespace vignettory {
 
 // The user's short date and long time formats: the C library's %x and %X
 // under the LC_TIME category that the environment chooses (LC_ALL, LC_TIME,
-// LANG), read once and kept until reread. A name the C library does not know
-// falls back to the "C" formats (12/31/24 and 23:59:07).
+// LANG), read once and kept until reread. When the setting cannot be read (a
+// name the C library does not know), the date is month/day/two-digit year
+// without leading zeros (3/4/24) and the time is the "C" one (23:59:07).
 class RegionalFormats {
 public:
     // `locale_name` "" stands for the user's settings.
@@ -33,6 +34,7 @@ private:
                             const std::tm& local_time) const;
 
     locale_t locale_ = nullptr;
+    bool read_ = false;  // whether the locale named was found
 };
 
 // The date; then, unless the hour, minute and second are all zero, a blank

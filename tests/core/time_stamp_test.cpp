@@ -41,8 +41,10 @@ INSTANTIATE_TEST_SUITE_P(Locales, TimeStamp, testing::Values(
     StampCase{"en_US.UTF-8", at(2024, 12, 31, 0, 5, 7), "12/31/2024 12:05:07 AM"},
     StampCase{"en_US.UTF-8", at(2024, 12, 31, 12, 0, 0), "12/31/2024 12:00:00 PM"},
     StampCase{"en_US.UTF-8", at(2024, 12, 31, 0, 0, 0), "12/31/2024"},
-    // An unknown locale name falls back to the C library's own formats.
-    StampCase{"xx_NOWHERE", at(2024, 3, 4, 5, 6, 7), "03/04/24 05:06:07"},
+    // An unknown locale name: the date without leading zeros, the C library's
+    // own time.
+    StampCase{"xx_NOWHERE", at(2024, 3, 4, 5, 6, 7), "3/4/24 05:06:07"},
+    StampCase{"xx_NOWHERE", at(2009, 12, 31, 0, 0, 0), "12/31/09"},
     StampCase{"C", at(2024, 3, 4, 0, 0, 0), "03/04/24"}));
 
 TEST(RegionalFormats, RereadTakesTheNewSettings) {

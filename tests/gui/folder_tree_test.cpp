@@ -242,7 +242,15 @@ private slots:
         node->setExpanded(true);
         QCOMPARE(node->childCount(), 0);
         QVERIFY(!node->HasChildren());
+        QVERIFY(!node->isExpanded());
         QVERIFY(!form_->TreeView->model()->hasChildren(form_->TreeView->indexFromItem(node)));
+        QCOMPARE(messages_from(*form_, before), QStringList({listing_line(empty)}));
+
+        // Without a button, the "open" key opens nothing and lists nothing.
+        TTreeView* tree = form_->TreeView;
+        tree->selectionModel()->setCurrentIndex(tree->indexFromItem(node),
+                                                QItemSelectionModel::NoUpdate);
+        QTest::keyClick(tree, Qt::Key_Asterisk);
         QCOMPARE(messages_from(*form_, before), QStringList({listing_line(empty)}));
 
         // Each later selection lists it again; once it has a subfolder, the
@@ -255,6 +263,7 @@ private slots:
         QCOMPARE(messages_from(*form_, before).count(listing_line(empty)), 3);
         QCOMPARE(captions_of(node), std::vector<std::string>({"now_full"}));
         QVERIFY(form_->TreeView->model()->hasChildren(form_->TreeView->indexFromItem(node)));
+        QVERIFY(!node->isExpanded());
         form_->TreeView->clearSelection();
         form_->TreeView->setCurrentItem(node);
         QCOMPARE(messages_from(*form_, before).count(listing_line(empty)), 3);
@@ -285,6 +294,7 @@ private slots:
         QCOMPARE(messages_from(*form_, before), QStringList({listing_line(path)}));
         QCOMPARE(node->childCount(), 0);
         QVERIFY(!node->HasChildren());
+        QVERIFY(!node->isExpanded());
     }
 
     void refusedNodeEndsTheListingWithAnErrorReport() {

@@ -68,7 +68,20 @@ private slots:
         QVERIFY(memo_text().endsWith(QStringLiteral(" while open\n")));
     }
 
+    void unchangedLogLeavesTheTextBoxAlone_data() {
+        QTest::addColumn<QString>("odd_message");
+        QTest::newRow("plain text") << QString();
+        // Characters that the text box stores in another form than given.
+        QTest::newRow("no-break space") << QStringLiteral("a\u00A0b");
+        QTest::newRow("line separator") << QStringLiteral("a\u2028b");
+        QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b");
+        QTest::newRow("lone carriage return") << QStringLiteral("a\rb");
+        QTest::newRow("noncharacters") << QStringLiteral("a\uFDD0\uFDD1b");
+    }
+
     void unchangedLogLeavesTheTextBoxAlone() {
+        QFETCH(QString, odd_message);
+        if (!odd_message.isEmpty()) form_->AddLogLine(odd_message);
         for (int i = 0; i < 200; ++i) form_->AddLogLine(QStringLiteral("line %1").arg(i));
         show_log([] {
             QScrollBar* bar = LogForm->LogMemo->verticalScrollBar();

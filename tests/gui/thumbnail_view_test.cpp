@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include "app/progress_bar.h"
 #include <QSignalSpy>
+#include <QWindow>
 #include <QtTest>
 #include <map>
 #include <stdexcept>
@@ -84,6 +85,8 @@ private slots:
     void sizeChangeRemakesEveryThumbnail();
     void nameThatIsNotUtf8GetsItsThumbnail();
     void selectionOfNoNodeDoesNothing();
+    void captionShowsThePathWhateverItHolds_data();
+    void captionShowsThePathWhateverItHolds();
     void workerOfAFailedRebuildIsDisposedOf_data();
     void workerOfAFailedRebuildIsDisposedOf();
 };
@@ -248,6 +251,28 @@ void ThumbnailViewTest::selectionOfNoNodeDoesNothing() {
     QCOMPARE(form->thumb_thread(), worker);
     QCOMPARE(form->current_folder_path(), folder.path());
     QCOMPARE(form->ListView->Items().count(), 5);
+}
+
+void ThumbnailViewTest::captionShowsThePathWhateverItHolds_data() {
+    QTest::addColumn<QString>("name");
+    // Qt reads "[*]" in a title as its "modified" marker.
+    QTest::newRow("marker") << QStringLiteral("x[*]y");
+    QTest::newRow("two markers in a row") << QStringLiteral("[*][*]");
+    QTest::newRow("three markers apart") << QStringLiteral("[*]a[*]b[*]");
+    QTest::newRow("half a marker") << QStringLiteral("x[*");
+}
+
+void ThumbnailViewTest::captionShowsThePathWhateverItHolds() {
+    QFETCH(QString, name);
+    const TempFolder folder;
+    const std::string path = folder.path() + name.toStdString() + '/';
+    ::mkdir(path.c_str(), 0755);
+    const auto form = created_form();
+    form->winId();
+    select_folder(*form, path);
+    // What the window system is given, after Qt's own reading of the title.
+    QCOMPARE(form->windowHandle()->title(), QString::fromStdString(path));
+    QCOMPARE(finish_worker(*form), kWorkerDone);
 }
 
 namespace {

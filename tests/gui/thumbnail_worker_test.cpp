@@ -14,6 +14,7 @@
 #include "log/log_form.h"
 #include "modal.h"
 #include "thumb_test_window.h"
+#include "thumbs/thumb_sizes.h"
 
 using namespace vignettory;
 using namespace vignettory::test;
@@ -55,6 +56,8 @@ private slots:
     void stopDuringTheProcessingKeepsWhatIsDone();
     void stepFailureEndsTheWorkerThroughItsGuard_data();
     void stepFailureEndsTheWorkerThroughItsGuard();
+    void rebuildWhileProcessingKeepsTheOldThumbnailsOut_data();
+    void rebuildWhileProcessingKeepsTheOldThumbnailsOut();
     void workerGoesOnWhileTheLogWindowIsOpen();
     void closingTheWindowStopsTheWorker_data();
     void closingTheWindowStopsTheWorker();
@@ -146,6 +149,70 @@ void ThumbnailWorkerTest::stepFailureEndsTheWorkerThroughItsGuard() {
         QCOMPARE(lines[2 * i + 1], routine_lines[i]);
     }
     QCOMPARE(items.count(), 0);
+}
+
+void ThumbnailWorkerTest::rebuildWhileProcessingKeepsTheOldThumbnailsOut_data() {
+    QTest::addColumn<int>("from_size");  // the size selector's positions
+    QTest::addColumn<int>("to_size");
+    QTest::addColumn<bool>("other_folder");
+    QTest::newRow("folder change") << 5 << 5 << true;
+    QTest::newRow("size 200 to 24") << 5 << 0 << false;
+    QTest::newRow("size 24 to 200") << 0 << 5 << false;
+}
+
+// The old worker makes one more thumbnail while the rebuild waits for it. A
+// thumbnail of the wrong size is refused with an error report, one of the
+// old folder shows red.
+void ThumbnailWorkerTest::rebuildWhileProcessingKeepsTheOldThumbnailsOut() {
+    QFETCH(int, from_size);
+    QFETCH(int, to_size);
+    QFETCH(bool, other_folder);
+    const TempFolder old_folder;
+    for (int i = 0; i < 4; ++i) {
+        old_folder.write("old" + std::to_string(i) + ".bmp", solid_bmp(30, 30, kRed));
+    }
+    const TempFolder new_folder;
+    for (int i = 0; i < 3; ++i) {
+        new_folder.write("new" + std::to_string(i) + ".bmp", solid_bmp(30, 30, kBlue));
+    }
+    const auto form = created_form();
+    form->thumb_size_ComboBox->setCurrentIndex(from_size);
+    ThumbnailListModel& items = form->ListView->Items();
+
+    bool rebuilt = false;
+    const auto rebuild = [&] {
+        // Served from the event loop right after the first thumbnail, before
+        // the worker's next step: it is between two pictures.
+        QVERIFY(!form->thumb_thread()->Finished());
+        QCOMPARE(form->ProgressBar->maximum(), 3);
+        if (other_folder) {
+            select_folder(*form, new_folder.path());
+        } else {
+            form->thumb_size_ComboBox->setCurrentIndex(to_size);
+        }
+        rebuilt = true;
+    };
+    QMetaObject::Connection first_thumbnail;
+    first_thumbnail = connect(&items, &QAbstractItemModel::dataChanged, this, [&] {
+        disconnect(first_thumbnail);
+        QMetaObject::invokeMethod(this, rebuild, Qt::QueuedConnection);
+    });
+    select_folder(*form, old_folder.path());
+    QTRY_VERIFY(rebuilt);
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+
+    const std::string& shown_folder = other_folder ? new_folder.path() : old_folder.path();
+    const int edge = Thumb_sizes[static_cast<std::size_t>(other_folder ? from_size : to_size)];
+    QCOMPARE(messages_of(*form).filter(QStringLiteral("Error in procedure")), QStringList());
+    QCOMPARE(item_names(*form), listing_order(shown_folder));
+    QCOMPARE(form->thumb_image_list()->edge(), edge);
+    QCOMPARE(form->thumb_image_list()->count(), items.count() + 1);
+    for (int row = 0; row < items.count(); ++row) {
+        QCOMPARE(items.image_index(row), row + 1);
+        const QImage shown = shown_picture(*form, row);
+        QCOMPARE(shown.size(), QSize(edge, edge));
+        QVERIFY(near(shown.pixel(edge / 2, edge / 2), other_folder ? kBlue : kRed));
+    }
 }
 
 void ThumbnailWorkerTest::workerGoesOnWhileTheLogWindowIsOpen() {
