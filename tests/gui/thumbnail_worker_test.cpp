@@ -5,6 +5,7 @@
 // hand-over, because the main thread has not served it yet; the tests lean on
 // that to stop or close at a known point.
 
+#include <QComboBox>
 #include <QMetaObject>
 #include "app/progress_bar.h"
 #include <QSignalSpy>
