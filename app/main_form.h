@@ -1,9 +1,10 @@
 #pragma once
 // The program's one main window: every control of the user interface, the
 // state the subsystems share, and every event handler of the program. The
-// handlers live next to their subsystem: app/ (creation, destruction, About),
-// log/ (the program log), tree/ (the folder tree), thumbs/ (the thumbnail
-// view).
+// handlers are grouped by the concern they serve: main_form.cpp (creation,
+// destruction), main_form_layout.cpp (the controls), main_form_log.cpp (the
+// program log), main_form_tree.cpp (the folder tree), main_form_thumbs.cpp
+// (the thumbnail view), about_box.cpp (About).
 
 #include <QWidget>
 #include <memory>

@@ -4,12 +4,12 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include "app/progress_bar.h"
 #include <QPushButton>
 
 #include "app/event_handler.h"
-#include "app/form_metrics.h"
 #include "app/main_form.h"
+#include "app/progress_bar.h"
+#include "platform/form_metrics.h"
 #include "thumbs/list_view.h"
 #include "tree/tree_view.h"
 

@@ -3,8 +3,8 @@
 #include <QPlainTextEdit>
 #include <QShowEvent>
 
-#include "app/form_metrics.h"
-#include "app/window_placement.h"
+#include "platform/form_metrics.h"
+#include "platform/window_placement.h"
 
 namespace vignettory {
 

@@ -2,9 +2,9 @@
 // change rebuilds the icon list and starts a new worker for it.
 
 #include <QComboBox>
-#include "app/progress_bar.h"
 
 #include "app/main_form.h"
+#include "app/progress_bar.h"
 #include "log/error_report.h"
 #include "thumbs/image_list.h"
 #include "thumbs/list_view.h"
