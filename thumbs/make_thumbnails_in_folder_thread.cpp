@@ -1,15 +1,12 @@
 #include "thumbs/make_thumbnails_in_folder_thread.h"
 
-#include "app/progress_bar.h"
 #include <sys/stat.h>
 
-#include "app/main_form.h"
 #include "log/core/error_report.h"
 #include "log/error_report.h"
 #include "platform/core/directory_search.h"
-#include "thumbs/image_list.h"
 #include "thumbs/picture/thumbnail_routine.h"
-#include "thumbs/list_view.h"
+#include "thumbs/thumbnail_window.h"
 
 namespace vignettory {
 
@@ -95,40 +92,38 @@ void Tmake_thumbnails_in_folder::send_log_line(const std::string& text) {
 
 void Tmake_thumbnails_in_folder::Add_File_to_List() {
     try {
-        MainForm->ListView->Items().append(Current_file_name);
+        Window->add_file_item(Current_file_name);
     } catch (...) {
-        report_error(*MainForm, "Tmake_thumbnails_in_folder.Add_File_to_List;");
+        report_error(*Window, "Tmake_thumbnails_in_folder.Add_File_to_List;");
     }
 }
 
 void Tmake_thumbnails_in_folder::Set_Progress_Max() {
-    ThumbnailListModel& items = MainForm->ListView->Items();
-    Files_count = items.count();
-    MainForm->ProgressBar->setMaximum(Files_count > 0 ? Files_count - 1 : 0);
+    Files_count = Window->file_item_count();
+    Window->set_progress_maximum(Files_count > 0 ? Files_count - 1 : 0);
     // Told last, so that whoever follows the listing's end finds the count
     // taken and the bar set.
-    items.finish_listing();
+    Window->file_listing_finished();
 }
 
 void Tmake_thumbnails_in_folder::Get_File_Name() {
-    Current_file_name = MainForm->ListView->Items().file_name(File_index);
+    Current_file_name = Window->file_item_name(File_index);
 }
 
 void Tmake_thumbnails_in_folder::Update_thumbnails() {
     try {
-        MainForm->ProgressBar->setValue(File_index);
+        Window->set_progress_position(File_index);
         if (Thumb_bitmap != nullptr && !Thumb_bitmap->empty()) {
-            const int picture = MainForm->Thumb_ImageList->Add(*Thumb_bitmap);
-            MainForm->ListView->Items().set_image_index(File_index, picture);
+            Window->put_thumbnail(File_index, *Thumb_bitmap);
         }
     } catch (...) {
-        report_error(*MainForm, "Tmake_thumbnails_in_folder.Update_thumbnails;");
+        report_error(*Window, "Tmake_thumbnails_in_folder.Update_thumbnails;");
     }
 }
 
 void Tmake_thumbnails_in_folder::Send_Log_Message() {
-    MainForm->AddLogLine(QString::fromUtf8(Log_message_text.data(),
-                                           static_cast<qsizetype>(Log_message_text.size())));
+    Window->AddLogLine(QString::fromUtf8(Log_message_text.data(),
+                                         static_cast<qsizetype>(Log_message_text.size())));
 }
 
 }  // namespace vignettory
