@@ -204,7 +204,13 @@ private:
 class JpegTest : public testing::Test {
 public:
     void SetUp() override {
-        if (!libjpeg_tools_present()) GTEST_SKIP() << "cjpeg and djpeg are not installed";
+        if (libjpeg_tools_present()) return;
+        // `make test` installs the tools, so there a missing one is a failure
+        // rather than a quietly smaller suite.
+        if (std::getenv("VIGNETTORY_REQUIRE_TEST_TOOLS") != nullptr) {
+            FAIL() << "cjpeg and djpeg are not installed";
+        }
+        GTEST_SKIP() << "cjpeg and djpeg are not installed";
     }
 
     fs::path file(const std::string& name) const { return dir_.path() / name; }
