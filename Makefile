@@ -18,7 +18,10 @@ FUZZ_PACKAGES = clang libclang-rt-14-dev
 # What `make screenshot` runs the program under and draws its pictures with.
 SCREENSHOT_PACKAGES = xvfb xdotool imagemagick
 
-CMAKE_FLAGS = -G Ninja
+# `make test` builds with warnings as errors; `make run` does not, so that a
+# newer compiler's new warning never stops someone from running the program.
+WERROR ?= OFF
+CMAKE_FLAGS = -G Ninja -DVIGNETTORY_WERROR=$(WERROR)
 
 .PHONY: all run test check-sanitize fuzz fuzz-build deps fuzz-deps screenshot-deps build package screenshot clean
 
@@ -38,17 +41,18 @@ deps:
 fuzz-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"
 
-$(BUILD)/build.ninja: | deps
+# Configured every time, so that the warning setting follows the target.
+build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-
-build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	./$(BUILD)/vignettory
 
+# Tests that need a tool which `deps` installs fail, rather than skip, without it.
+test: WERROR = ON
 test: build check-sanitize
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && VIGNETTORY_REQUIRE_TEST_TOOLS=1 ctest --output-on-failure -j $(JOBS)
 
 # The Qt-free core's tests once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
@@ -57,7 +61,7 @@ check-sanitize: deps
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target core_tests
-	cd $(ASAN_BUILD) && ctest --output-on-failure -R core_tests
+	cd $(ASAN_BUILD) && VIGNETTORY_REQUIRE_TEST_TOOLS=1 ctest --output-on-failure -R core_tests
 
 # libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer,
 # with the whole core instrumented.

@@ -5,9 +5,9 @@
 #include <QShowEvent>
 
 #include "app/event_handler.h"
-#include "app/form_metrics.h"
-#include "app/window_placement.h"
 #include "log/program_log.h"
+#include "platform/form_metrics.h"
+#include "platform/window_placement.h"
 #include "thumbs/image_list.h"
 #include "thumbs/make_thumbnails_in_folder_thread.h"
 #include "tree/tree_view.h"

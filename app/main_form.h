@@ -1,13 +1,16 @@
 #pragma once
 // The program's one main window: every control of the user interface, the
 // state the subsystems share, and every event handler of the program. The
-// handlers live next to their subsystem: app/ (creation, destruction, About),
-// log/ (the program log), tree/ (the folder tree), thumbs/ (the thumbnail
-// view).
+// handlers are grouped by the concern they serve: main_form.cpp (creation,
+// destruction), main_form_layout.cpp (the controls), main_form_log.cpp (the
+// program log), main_form_tree.cpp (the folder tree), main_form_thumbs.cpp
+// (the thumbnail view), about_box.cpp (About).
 
 #include <QWidget>
 #include <memory>
 #include <string>
+
+#include "thumbs/thumbnail_window.h"
 
 class QComboBox;
 class QLabel;
@@ -24,7 +27,7 @@ class ProgramLog;
 class TTreeNode;
 class TTreeView;
 
-class TMainForm : public QWidget {
+class TMainForm : public QWidget, public ThumbnailWindow {
     Q_OBJECT
 
 public:
@@ -56,7 +59,17 @@ public:
     // Appends the time stamp, a blank and the message to the program log as
     // one entry. Main thread only; the way every routine of the program
     // writes to the log.
-    void AddLogLine(const QString& message);
+    void AddLogLine(const QString& message) override;
+
+    // The thumbnail worker's way to the icon list, the progress bar and the
+    // thumbnails (see main_form_thumbs.cpp).
+    void add_file_item(const std::string& name) override;
+    int file_item_count() const override;
+    std::string file_item_name(int index) const override;
+    void file_listing_finished() override;
+    void set_progress_maximum(int maximum) override;
+    void set_progress_position(int position) override;
+    void put_thumbnail(int index, const Picture& thumbnail) override;
 
     // Read access for the program's checks and tests.
     const ProgramLog* program_log() const { return Program_log.get(); }
@@ -70,9 +83,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // The worker's main-thread steps work on the window's items and pictures.
-    friend class Tmake_thumbnails_in_folder;
-
     void create_controls(const FormScale& scale);
     void create_top_row(const FormScale& scale);
     void set_tab_order();

@@ -4,13 +4,14 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include "app/progress_bar.h"
 #include <QPushButton>
 
 #include "app/event_handler.h"
-#include "app/form_metrics.h"
 #include "app/main_form.h"
+#include "app/progress_bar.h"
+#include "platform/form_metrics.h"
 #include "thumbs/list_view.h"
+#include "thumbs/thumb_sizes.h"
 #include "tree/tree_view.h"
 
 namespace vignettory {
@@ -40,9 +41,9 @@ void TMainForm::create_top_row(const FormScale& scale) {
     thumb_size_ComboBox = new QComboBox(this);
     thumb_size_ComboBox->setGeometry(scale.rect(360, 7, 81, 22));
     thumb_size_ComboBox->setEditable(false);
-    thumb_size_ComboBox->addItems({QStringLiteral("24x24"), QStringLiteral("32x32"),
-                                   QStringLiteral("64x64"), QStringLiteral("100x100"),
-                                   QStringLiteral("150x150"), QStringLiteral("200x200")});
+    for (const int edge : Thumb_sizes) {
+        thumb_size_ComboBox->addItem(QString::number(edge) + u'x' + QString::number(edge));
+    }
 
     ProgressBar = new TProgressBar(this);
     ProgressBar->setGeometry(scale.rect(448, 8, 270, 17));

@@ -270,7 +270,7 @@ std::string first_line(const std::string& path) {
 }
 
 void report_child(const char* label, const ChildRun& run, const std::string& result = {}) {
-    std::printf("  %-40s %9.1f ms %9.1f MiB  %s\n", label, run.seconds * 1e3, run.peak_kib / 1024.0,
+    std::printf("  %-40s %9.1f ms %9.1f MiB  %s\n", label, run.seconds * 1e3, static_cast<double>(run.peak_kib) / 1024.0,
                 result.c_str());
 }
 

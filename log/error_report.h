@@ -14,9 +14,9 @@
 
 namespace vignettory {
 
-class TMainForm;
+class LogLineWriter;
 
 // Reads the last-error code at once, so call it first thing in the handler.
-void report_error(TMainForm& form, std::string_view routine);
+void report_error(LogLineWriter& log, std::string_view routine);
 
 }  // namespace vignettory

@@ -4,8 +4,8 @@
 #include <QShowEvent>
 #include <QTextDocument>
 
-#include "app/form_metrics.h"
-#include "app/window_placement.h"
+#include "platform/form_metrics.h"
+#include "platform/window_placement.h"
 
 namespace vignettory {
 

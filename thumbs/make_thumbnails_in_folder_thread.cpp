@@ -1,17 +1,12 @@
 #include "thumbs/make_thumbnails_in_folder_thread.h"
 
-#include "app/progress_bar.h"
 #include <sys/stat.h>
 
-#include <stdexcept>
-
-#include "app/main_form.h"
 #include "log/core/error_report.h"
 #include "log/error_report.h"
 #include "platform/core/directory_search.h"
-#include "thumbs/image_list.h"
 #include "thumbs/picture/thumbnail_routine.h"
-#include "thumbs/list_view.h"
+#include "thumbs/thumbnail_window.h"
 
 namespace vignettory {
 
@@ -26,17 +21,6 @@ namespace {
 bool is_directory(const std::string& path) {
     struct stat info {};
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The image list keeps the top-left square of a picture larger than its
-// edge, so a thumbnail made for another size would show cropped without a
-// word. Only the order of a rebuild's steps keeps an old worker's last
-// thumbnail out of the new list; this makes a slip fail loudly instead.
-int add_thumbnail(TImageList& images, const Picture& thumbnail) {
-    if (thumbnail.width() != images.edge() || thumbnail.height() != images.edge()) {
-        throw std::logic_error("A thumbnail of another size than the image list's");
-    }
-    return images.Add(thumbnail);
 }
 
 }  // namespace
@@ -108,40 +92,38 @@ void Tmake_thumbnails_in_folder::send_log_line(const std::string& text) {
 
 void Tmake_thumbnails_in_folder::Add_File_to_List() {
     try {
-        MainForm->ListView->Items().append(Current_file_name);
+        Window->add_file_item(Current_file_name);
     } catch (...) {
-        report_error(*MainForm, "Tmake_thumbnails_in_folder.Add_File_to_List;");
+        report_error(*Window, "Tmake_thumbnails_in_folder.Add_File_to_List;");
     }
 }
 
 void Tmake_thumbnails_in_folder::Set_Progress_Max() {
-    ThumbnailListModel& items = MainForm->ListView->Items();
-    Files_count = items.count();
-    MainForm->ProgressBar->setMaximum(Files_count > 0 ? Files_count - 1 : 0);
+    Files_count = Window->file_item_count();
+    Window->set_progress_maximum(Files_count > 0 ? Files_count - 1 : 0);
     // Told last, so that whoever follows the listing's end finds the count
     // taken and the bar set.
-    items.finish_listing();
+    Window->file_listing_finished();
 }
 
 void Tmake_thumbnails_in_folder::Get_File_Name() {
-    Current_file_name = MainForm->ListView->Items().file_name(File_index);
+    Current_file_name = Window->file_item_name(File_index);
 }
 
 void Tmake_thumbnails_in_folder::Update_thumbnails() {
     try {
-        MainForm->ProgressBar->setValue(File_index);
+        Window->set_progress_position(File_index);
         if (Thumb_bitmap != nullptr && !Thumb_bitmap->empty()) {
-            const int picture = add_thumbnail(*MainForm->Thumb_ImageList, *Thumb_bitmap);
-            MainForm->ListView->Items().set_image_index(File_index, picture);
+            Window->put_thumbnail(File_index, *Thumb_bitmap);
         }
     } catch (...) {
-        report_error(*MainForm, "Tmake_thumbnails_in_folder.Update_thumbnails;");
+        report_error(*Window, "Tmake_thumbnails_in_folder.Update_thumbnails;");
     }
 }
 
 void Tmake_thumbnails_in_folder::Send_Log_Message() {
-    MainForm->AddLogLine(QString::fromUtf8(Log_message_text.data(),
-                                           static_cast<qsizetype>(Log_message_text.size())));
+    Window->AddLogLine(QString::fromUtf8(Log_message_text.data(),
+                                         static_cast<qsizetype>(Log_message_text.size())));
 }
 
 }  // namespace vignettory

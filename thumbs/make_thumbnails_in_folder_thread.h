@@ -1,8 +1,8 @@
 #pragma once
 // The background worker that fills the icon list for one folder: it lists the
 // folder's files, then makes the thumbnail of each. It never touches a window
-// itself: every read or change of the main window is one of five short steps
-// it hands to the main thread and waits for.
+// itself: every read or change of its window is one of five short steps it
+// hands to the main thread and waits for.
 
 #include <string>
 
@@ -10,6 +10,8 @@
 #include "thumbs/picture/picture.h"
 
 namespace vignettory {
+
+class ThumbnailWindow;
 
 // Shared between the worker and its main-thread steps. There is one worker at
 // a time; each blocking hand-over orders the accesses of the two threads.
@@ -28,6 +30,7 @@ class Tmake_thumbnails_in_folder : public TThread {
 public:
     std::string Folder_path;  // ends in "/"; empty for the storage root
     int Thumb_size = 0;
+    ThumbnailWindow* Window = nullptr;  // what the main-thread steps work on
 
 protected:
     void Execute() override;

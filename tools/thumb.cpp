@@ -38,9 +38,7 @@ std::optional<int> parse_edge(const std::string& text) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (error != std::errc() || stop != end) return std::nullopt;
-    if (value < vignettory::limits::kMinEdge || value > vignettory::limits::kMaxEdge) {
-        return std::nullopt;
-    }
+    if (!vignettory::limits::edge_in_range(value)) return std::nullopt;
     return value;
 }
 

@@ -96,17 +96,17 @@ void TTreeView::apply_settings() {
     setPalette(colours);
 }
 
-TTreeNode* TTreeView::AddFirst(const QString& caption, TNodeData data) {
+TTreeNode* TTreeView::AddFirst(const QString& caption, TNodeData node_data) {
     check_insert(caption);
-    auto node = std::make_unique<TTreeNode>(caption, std::move(data));
+    auto node = std::make_unique<TTreeNode>(caption, std::move(node_data));
     TTreeNode* added = node.get();
     insertTopLevelItem(0, node.release());
     return added;
 }
 
-TTreeNode* TTreeView::AddChild(TTreeNode* parent, const QString& caption, TNodeData data) {
+TTreeNode* TTreeView::AddChild(TTreeNode* parent, const QString& caption, TNodeData node_data) {
     check_insert(caption);
-    auto node = std::make_unique<TTreeNode>(caption, std::move(data));
+    auto node = std::make_unique<TTreeNode>(caption, std::move(node_data));
     TTreeNode* added = node.get();
     parent->addChild(node.release());
     return added;

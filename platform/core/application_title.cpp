@@ -1,5 +1,7 @@
 #include "platform/core/application_title.h"
 
+#include "platform/core/ascii.h"
+
 namespace vignettory {
 
 std::string application_title(const std::string& executable_path) {
@@ -9,7 +11,7 @@ std::string application_title(const std::string& executable_path) {
         : executable_path.substr(folder_end + 1);
     title = title.substr(0, title.find('.'));
     for (std::size_t i = 1; i < title.size(); ++i) {
-        if (title[i] >= 'A' && title[i] <= 'Z') title[i] = static_cast<char>(title[i] - 'A' + 'a');
+        title[i] = ascii_lower(title[i]);
     }
     return title;
 }

@@ -16,6 +16,7 @@
 
 #include <libmount.h>
 
+#include "platform/core/ascii.h"
 #include "platform/core/directory_search.h"
 
 namespace vignettory {
@@ -153,12 +154,6 @@ public:
 private:
     locale_t previous_;
 };
-
-std::string ascii_lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 std::string lower_case(const std::string& text) {
     static const Utf8Locale utf8;

@@ -1,6 +1,8 @@
 #include "thumbs/picture/bmp_reader.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/core/param_name.h"
 #include <unistd.h>
 
 #include <cstdint>
@@ -337,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Reader, BmpLayouts, testing::Values(
                bit_fields(bmp(3, 1, 16, rows({le16({0xFFFF, 0x0000, 0x7C00})})), 40,
                           {0x00FF0000, 0x03E0, 0x001F}),
                {"ckk"}}),
-    [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+    ParamName{});
 
 Bmp rle8(int width, int height, Bytes codes) {
     Bmp b = bmp(width, height, 8, std::move(codes));
@@ -387,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(RunLength, BmpLayouts, testing::Values(
     LayoutCase{"DataEndAtTheImageSizeField", image_size(rle8(4, 1, {0x02, 0x01, 0x02, 0x02}), 2), {"rroo"}},
     LayoutCase{"IndexBeyondTheTableIsBlackInRuns",
                colours_used(rle8(3, 1, {0x01, 0x01, 0x02, 0xF0}), 2), {"rkk"}}),
-    [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+    ParamName{});
 
 // ---------------------------------------------------------------------------
 // Files that fail to load.
@@ -461,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(Reader, FailingBmps, testing::Values(
     FailingCase{"RunLengthTopDown", top_down(rle8(3, 2, {0x03, 0x01, 0x00, 0x01})).bytes()},
     FailingCase{"NegativeWidth", changed([](Bmp& b) { b.width = -3; })},
     FailingCase{"HeightMinus2To31", changed([](Bmp& b) { b.height = INT32_MIN; })}),
-    [](const testing::TestParamInfo<FailingCase>& info) { return std::string(info.param.name); });
+    ParamName{});
 
 TEST(BmpReader, FailsOnWhatIsNoRegularFile) {
     EXPECT_THROW(read_bmp_scaled(std::filesystem::temp_directory_path().string(), 64), LoadError);
@@ -546,7 +548,7 @@ INSTANTIATE_TEST_SUITE_P(Reader, HostileHeaders, testing::Values(
     HostileCase{"Bits32BitFields", huge(32, 3), kBlack},
     HostileCase{"Rle8", [] { Bmp b = huge(8, 1); b.pixels = hostile_codes(); return b; }(), kEntry0},
     HostileCase{"Rle4", [] { Bmp b = huge(4, 2); b.pixels = hostile_codes(); return b; }(), kEntry0}),
-    [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+    ParamName{});
 
 // ---------------------------------------------------------------------------
 // Scaled pictures.

@@ -121,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(MountTable, DriveRule, testing::Values(
     DriveCase{"a line the parser cannot read",
               "this is no mount\n84 27 8:15 / /mnt/z rw - ext4 /dev/sdz15 rw\n",
               {{"/mnt/z []", "/mnt/z/"}}}),
-    [](const testing::TestParamInfo<DriveCase>& info) {
-        std::string name = info.param.what;
+    [](const testing::TestParamInfo<DriveCase>& row) {
+        std::string name = row.param.what;
         for (char& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;

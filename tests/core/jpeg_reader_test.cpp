@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/param_name.h"
+
 #include "thumbs/picture/fitting.h"
 #include "thumbs/picture/limits.h"
 #include "thumbs/picture/sampler.h"
@@ -204,7 +206,13 @@ private:
 class JpegTest : public testing::Test {
 public:
     void SetUp() override {
-        if (!libjpeg_tools_present()) GTEST_SKIP() << "cjpeg and djpeg are not installed";
+        if (libjpeg_tools_present()) return;
+        // `make test` installs the tools, so there a missing one is a failure
+        // rather than a quietly smaller suite.
+        if (std::getenv("VIGNETTORY_REQUIRE_TEST_TOOLS") != nullptr) {
+            FAIL() << "cjpeg and djpeg are not installed";
+        }
+        GTEST_SKIP() << "cjpeg and djpeg are not installed";
     }
 
     fs::path file(const std::string& name) const { return dir_.path() / name; }
@@ -318,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(Subsamplings, JpegLayouts, testing::Values(
     Layout{"grey_baseline", true, "", 113, 227},
     Layout{"grey_progressive", true, "-progressive", 227, 113},
     Layout{"grey_one_row", true, "", 61, 1}),
-    [](const testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+    ParamName{});
 
 struct FourComponents {
     const char* name;
@@ -341,7 +349,7 @@ TEST_P(JpegInk, DecodedAsDjpegShowsThem) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, JpegInk, testing::Values(
     FourComponents{"cmyk", JCS_CMYK}, FourComponents{"ycck", JCS_YCCK}),
-    [](const testing::TestParamInfo<FourComponents>& info) { return std::string(info.param.name); });
+    ParamName{});
 
 TEST_F(JpegTest, GreyIsQuantisedToAtMost236Greys) {
     // A ramp through all 256 levels, stored almost losslessly.
@@ -425,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegFailures, testing::Values(
     BadFile{"broken_table_after_the_picture", [](JpegTest& test, const fs::path& path) {
         Bytes bytes = small_jpeg(test, "");
         bytes.resize(bytes.size() - 2);  // the end-of-picture marker
-        for (const std::uint8_t b : {0xff, 0xc4, 0x00, 0x03, 0x00, 0xff, 0xd9}) bytes.push_back(b);
+        bytes.insert(bytes.end(), {0xff, 0xc4, 0x00, 0x03, 0x00, 0xff, 0xd9});
         write_bytes(path, bytes);
     }},
     // A file too large to read whole: it fails before anything is allocated
@@ -451,10 +459,10 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegFailures, testing::Values(
             many.insert(many.end(), bytes.begin() + static_cast<std::ptrdiff_t>(first_scan),
                         bytes.begin() + static_cast<std::ptrdiff_t>(second_scan));
         }
-        for (const std::uint8_t b : {0xff, 0xd9}) many.push_back(b);
+        many.insert(many.end(), {0xff, 0xd9});
         write_bytes(path, many);
     }}),
-    [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+    ParamName{});
 
 // A baseline file needs no buffer for the whole picture, so a huge claim with
 // almost no data is decoded as libjpeg recovers it; only the picked rows cost.

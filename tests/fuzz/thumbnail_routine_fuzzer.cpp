@@ -12,11 +12,12 @@
 
 #include "tests/fuzz/fuzz_input_file.h"
 #include "thumbs/picture/thumbnail_routine.h"
+#include "thumbs/thumb_sizes.h"
 
 namespace {
 
 const vignettory::fuzz::ScratchFolder scratch;
-constexpr int kEdges[] = {24, 32, 64, 100, 150, 200};
+constexpr auto& kEdges = vignettory::Thumb_sizes;
 
 class CheckingHost : public vignettory::ThumbnailHost {
 public:

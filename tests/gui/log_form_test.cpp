@@ -7,7 +7,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/form_metrics.h"
+#include "platform/form_metrics.h"
 #include "app/main_form.h"
 #include "log/log_form.h"
 #include "log/program_log.h"

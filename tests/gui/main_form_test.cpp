@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 #include "app/event_handler.h"
-#include "app/form_metrics.h"
+#include "platform/form_metrics.h"
 #include "app/main_form.h"
 #include "thumbs/list_view.h"
 #include "log/log_form.h"

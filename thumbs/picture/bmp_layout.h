@@ -26,16 +26,11 @@ struct BmpMasks {
 // index beyond the entries the file defines is black.
 class BmpPalette {
 public:
-    void define(int index, Rgb colour) {
-        entries_[static_cast<std::size_t>(index)] = colour;
-        if (index >= defined_) defined_ = index + 1;
-    }
+    void define(int index, Rgb colour) { entries_[static_cast<std::size_t>(index)] = colour; }
     Rgb operator[](std::uint8_t index) const { return entries_[index]; }
-    int defined() const { return defined_; }
 
 private:
     std::array<Rgb, limits::kBmpMaxTableEntries> entries_{};
-    int defined_ = 0;
 };
 
 struct BmpLayout {

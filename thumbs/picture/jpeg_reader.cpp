@@ -103,7 +103,7 @@ void stream_rows(JpegDecoder& decoder, Sampler& sampler) {
 }  // namespace
 
 ScaledPicture read_jpeg_scaled(const std::string& path, int edge) {
-    if (edge < limits::kMinEdge || edge > limits::kMaxEdge) {
+    if (!limits::edge_in_range(edge)) {
         throw std::invalid_argument("thumbnail edge out of range");
     }
     const WholeFile file(path);

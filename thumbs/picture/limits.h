@@ -12,6 +12,8 @@ namespace vignettory::limits {
 inline constexpr int kMinEdge = 1;
 inline constexpr int kMaxEdge = 65535;
 
+constexpr bool edge_in_range(int edge) { return edge >= kMinEdge && edge <= kMaxEdge; }
+
 // Largest side a picture may claim. BMP stores sides as 32-bit signed numbers
 // and JPEG as 16-bit ones; both fit. Products of two sides and a pixel size
 // stay below 2^66 only in theory: code multiplies them in 64 bits after

@@ -48,10 +48,4 @@ std::size_t PictureFile::read_at(std::int64_t offset, std::span<std::uint8_t> ou
     return done;
 }
 
-std::vector<std::uint8_t> PictureFile::read_all() const {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size_));
-    bytes.resize(read_at(0, bytes));
-    return bytes;
-}
-
 }  // namespace vignettory

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace vignettory {
 
@@ -25,9 +24,6 @@ public:
     // Reads up to out.size() bytes at `offset`; returns how many it got, fewer
     // only where the file ends. Throws LoadError on a read error.
     std::size_t read_at(std::int64_t offset, std::span<std::uint8_t> out) const;
-
-    // The whole file. Throws LoadError when it cannot be read.
-    std::vector<std::uint8_t> read_all() const;
 
 private:
     int fd_ = -1;

@@ -28,12 +28,10 @@ public:
     Sampler(std::int64_t source_width, std::int64_t source_height,
             int target_width, int target_height, Mode mode);
 
-    std::int64_t source_width() const { return source_width_; }
-    std::int64_t source_height() const { return source_height_; }
     Mode mode() const { return mode_; }
 
     // The first source row at or after `y` that the result needs, or
-    // source_height() when there is none: a decoder may skip the rows between.
+    // the source's height when there is none: a decoder may skip the rows between.
     std::int64_t next_needed_row(std::int64_t y) const;
     bool needs_row(std::int64_t y) const { return next_needed_row(y) == y; }
 

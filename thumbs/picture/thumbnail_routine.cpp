@@ -83,7 +83,7 @@ void make_square(const ScaledPicture& loaded, int edge, ThumbnailHost& host,
 }
 
 void check_edge(int edge) {
-    if (edge < limits::kMinEdge || edge > limits::kMaxEdge) {
+    if (!limits::edge_in_range(edge)) {
         throw std::out_of_range("thumbnail edge beyond the limits");
     }
 }

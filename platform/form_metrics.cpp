@@ -1,4 +1,4 @@
-#include "app/form_metrics.h"
+#include "platform/form_metrics.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

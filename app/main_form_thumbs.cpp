@@ -2,9 +2,9 @@
 // change rebuilds the icon list and starts a new worker for it.
 
 #include <QComboBox>
-#include "app/progress_bar.h"
 
 #include "app/main_form.h"
+#include "app/progress_bar.h"
 #include "log/error_report.h"
 #include "platform/window_caption.h"
 #include "thumbs/image_list.h"
@@ -41,6 +41,7 @@ void TMainForm::rebild_thumb() {
         Thumb_thread->SetFreeOnTerminate(false);
         Thumb_thread->Thumb_size = edge;
         Thumb_thread->Folder_path = Current_folder_path;
+        Thumb_thread->Window = this;
         // The old worker has ended, so nothing refers to the old items and pictures any more.
         ListView->Items().clear();
         if (Thumb_ImageList) {
@@ -65,6 +66,35 @@ void TMainForm::stop_thumb_thread() {
     Thumb_thread->Terminate();
     Thumb_thread->WaitFor();
     Thumb_thread.reset();
+}
+
+void TMainForm::add_file_item(const std::string& name) {
+    ListView->Items().append(name);
+}
+
+int TMainForm::file_item_count() const {
+    return ListView->Items().count();
+}
+
+std::string TMainForm::file_item_name(int index) const {
+    return ListView->Items().file_name(index);
+}
+
+void TMainForm::file_listing_finished() {
+    ListView->Items().finish_listing();
+}
+
+void TMainForm::set_progress_maximum(int maximum) {
+    ProgressBar->setMaximum(maximum);
+}
+
+void TMainForm::set_progress_position(int position) {
+    ProgressBar->setValue(position);
+}
+
+void TMainForm::put_thumbnail(int index, const Picture& thumbnail) {
+    const int picture = Thumb_ImageList->Add(thumbnail);
+    ListView->Items().set_image_index(index, picture);
 }
 
 }  // namespace vignettory

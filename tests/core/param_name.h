@@ -1,0 +1,18 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vignettory {
+
+// Names each case of a table test after its `name` field, so that a failure
+// says which row broke.
+struct ParamName {
+    template <typename Case>
+    std::string operator()(const testing::TestParamInfo<Case>& row) const {
+        return std::string(row.param.name);
+    }
+};
+
+}  // namespace vignettory
