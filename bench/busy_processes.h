@@ -3,6 +3,7 @@
 // photo export would while someone browses.
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +17,10 @@ public:
     explicit BusyProcesses(int count) {
         for (int i = 0; i < count; ++i) {
             const pid_t pid = ::fork();
-            if (pid == 0) spin_forever();
+            if (pid == 0) {
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive an interrupted benchmark
+                spin_forever();
+            }
             if (pid > 0) pids_.push_back(pid);
         }
     }

@@ -5,7 +5,10 @@
 // items listed, thumbnails made, seconds from the rebuild to the end of the
 // listing and to the end of the worker, and the peak resident memory.
 //
-// vignettory-folder-bench --busy N DIR [EDGE]: runs that measurement in a
+// vignettory-folder-bench --listing DIR [EDGE]: the same, but ends with the
+// listing; done_s is then the end of the listing too.
+//
+// vignettory-folder-bench --busy N DIR [EDGE]: runs the listing alone in a
 // fresh process three times alone and three times beside N CPU-bound
 // processes, alternating, prints each run's line after "busy=0 " or
 // "busy=N ", then the median listing times and their ratio:
@@ -107,15 +110,17 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--busy") == 0) {
         const int busy = std::atoi(argv[2]);
         if (busy < 1 || argc < 4 || argc > 5) return usage();
-        std::vector<std::string> measurement{"/proc/self/exe"};
+        std::vector<std::string> measurement{"/proc/self/exe", "--listing"};
         measurement.insert(measurement.end(), argv + 3, argv + argc);
         return compare_with_busy_machine(busy, measurement);
     }
-    if (argc < 2 || argc > 3) return usage();
-    std::string folder = argv[1];
+    const bool listing_only = argc >= 2 && std::strcmp(argv[1], "--listing") == 0;
+    const int first = listing_only ? 2 : 1;  // DIR
+    if (argc - first < 1 || argc - first > 2) return usage();
+    std::string folder = argv[first];
     if (folder.empty()) return usage();
     if (folder.back() != '/') folder += '/';
-    const int edge = argc == 3 ? std::atoi(argv[2]) : 64;
+    const int edge = argc - first == 2 ? std::atoi(argv[first + 1]) : 64;
     const auto size = std::find(Thumb_sizes.begin(), Thumb_sizes.end(), edge);
     if (size == Thumb_sizes.end()) return usage();
 
@@ -135,7 +140,10 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     double listed_s = -1;
     QObject::connect(&form.ListView->Items(), &ThumbnailListModel::listing_finished,
-                     [&] { listed_s = clock.nsecsElapsed() / 1e9; });
+                     [&] {
+                         listed_s = clock.nsecsElapsed() / 1e9;
+                         if (listing_only) application.quit();
+                     });
     clock.start();
     form.TreeView->setCurrentItem(node);
 

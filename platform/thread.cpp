@@ -10,6 +10,7 @@
 #include <new>
 #include <system_error>
 #include <utility>
+#include <sched.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -30,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 // answers, and a core that has gone to sleep, or one that other programs
 // keep busy, may take tens of microseconds to answer. A burst of hand-overs
 // (one per directory entry) comes much faster than that, so each side first
-// looks for its partner's answer for a little while before it sleeps.
+// looks for its partner's answer for a little while before it sleeps. On a
+// core it shares with its partner, spinning would only delay the answer.
 constexpr auto kAnswerSpin = std::chrono::microseconds(50);
 // The longest run of steps the main thread serves in one go before its
 // event loop gets a turn for painting and input.
@@ -44,16 +46,17 @@ void relax_cpu() {
 #endif
 }
 
-// Whether `ready` became true within `budget`.
+// Whether `ready` became true within `budget`. Gives up early when the
+// partner last ran on this core: it cannot answer while this thread spins.
 template <class Ready>
-bool spin_until(Ready ready, Clock::duration budget) {
+bool spin_until(Ready ready, Clock::duration budget, const std::atomic<int>& partner_cpu) {
     const Clock::time_point deadline = Clock::now() + budget;
     for (;;) {
         for (int i = 0; i < 64; ++i) {
             if (ready()) return true;
             relax_cpu();
         }
-        if (Clock::now() >= deadline) return ready();
+        if (Clock::now() >= deadline || partner_cpu.load() == sched_getcpu()) return ready();
     }
 }
 
@@ -76,6 +79,7 @@ public:
         {
             const std::lock_guard lock(mutex_);
             pending_ = step;
+            worker_cpu_ = sched_getcpu();
             has_pending_ = true;
             step_done_ = false;
             post_event = !event_in_flight_;
@@ -83,7 +87,7 @@ public:
         }
         main_wakeup_.notify_one();  // WaitFor, if that is where the main thread is
         if (post_event) post_or_withdraw();
-        spin_until([this] { return step_done_.load(); }, kAnswerSpin);
+        spin_until([this] { return step_done_.load(); }, kAnswerSpin, main_cpu_);
         std::unique_lock lock(mutex_);
         worker_wakeup_.wait(lock, [this] { return step_done_.load(); });
         return std::exchange(step_failure_, nullptr);
@@ -174,7 +178,7 @@ private:
         const Clock::time_point run_end = Clock::now() + kLongestServingRun;
         while (serve_pending()) {
             if (Clock::now() >= run_end) return;
-            if (!spin_until([this] { return has_pending_.load(); }, kAnswerSpin)) return;
+            if (!spin_until([this] { return has_pending_.load(); }, kAnswerSpin, worker_cpu_)) return;
         }
     }
 
@@ -187,6 +191,7 @@ private:
             step = pending_;
             has_pending_ = false;
         }
+        main_cpu_ = sched_getcpu();
         std::exception_ptr failure;
         try {
             step.run(step.callable);
@@ -219,6 +224,9 @@ private:
     StepRef pending_{};
     std::atomic<bool> has_pending_{false};
     std::atomic<bool> step_done_{false};
+    // Where each side last ran, so that the other does not spin on its core.
+    std::atomic<int> main_cpu_{-1};
+    std::atomic<int> worker_cpu_{-1};
     std::exception_ptr step_failure_;
     bool event_in_flight_ = false;  // a posted event will look at pending_
     bool launched_ = false;
