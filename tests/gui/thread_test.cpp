@@ -347,6 +347,9 @@ void ThreadTest::failedPostingLeavesNoStepBehind() {
 // by the time the base destructor runs; the destructor must not let it run
 // on, so it stops the program instead.
 void ThreadTest::destroyingARunningThreadAborts() {
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("ThreadSanitizer does not let a forked child start threads");
+#endif
     class Unstopped : public TThread {
         void Execute() override {
             while (!Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
