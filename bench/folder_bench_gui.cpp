@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     double listed_s = -1;
     QObject::connect(&form.ListView->Items(), &ThumbnailListModel::listing_finished,
                      [&] {
-                         listed_s = clock.nsecsElapsed() / 1e9;
+                         listed_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
                          if (listing_only) application.quit();
                      });
     clock.start();
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     });
     poll.start(1);
     application.exec();
-    const double done_s = clock.nsecsElapsed() / 1e9;
+    const double done_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
 
     const int items = form.ListView->Items().count();
     const int thumbnails = form.thumb_image_list() ? form.thumb_image_list()->count() - 1 : 0;

@@ -52,7 +52,7 @@ double rate_in_event_loop(QCoreApplication& app, long count) {
     app.exec();
     const double seconds = seconds_since(start);
     worker.WaitFor();
-    return worker.served() / seconds;
+    return static_cast<double>(worker.served()) / seconds;
 }
 
 double rate_in_wait_for(long count) {
@@ -60,7 +60,7 @@ double rate_in_wait_for(long count) {
     const Clock::time_point start = Clock::now();
     worker.Resume();
     worker.WaitFor();
-    return worker.served() / seconds_since(start);
+    return static_cast<double>(worker.served()) / seconds_since(start);
 }
 
 void measure(QCoreApplication& app, long count) {
