@@ -4,6 +4,15 @@
 //   items=N thumbnails=N listed_s=X done_s=Y peak_mb=Z
 // items listed, thumbnails made, seconds from the rebuild to the end of the
 // listing and to the end of the worker, and the peak resident memory.
+//
+// vignettory-folder-bench --listing DIR [EDGE]: the same, but ends with the
+// listing; done_s is then the end of the listing too.
+//
+// vignettory-folder-bench --busy N DIR [EDGE]: runs the listing alone in a
+// fresh process three times alone and three times beside N CPU-bound
+// processes, alternating, prints each run's line after "busy=0 " or
+// "busy=N ", then the median listing times and their ratio:
+//   listed_s idle=X busy=Y ratio=Z
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,10 +21,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 #include "app/main_form.h"
+#include "bench/busy_processes.h"
+#include "bench/child_process.h"
 #include "thumbs/image_list.h"
 #include "thumbs/list_view.h"
 #include "thumbs/make_thumbnails_in_folder_thread.h"
@@ -27,8 +40,62 @@ using namespace vignettory;
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: vignettory-folder-bench DIR [EDGE]  (EDGE: 24 32 64 100 150 200)\n");
+    std::fprintf(stderr,
+                 "usage: vignettory-folder-bench [--busy N] DIR [EDGE]  (EDGE: 24 32 64 100 150 200)\n");
     return 2;
+}
+
+constexpr int kRounds = 3;
+
+// One measurement in a process of its own; its line, or "" when it failed.
+std::string measure_once(const std::vector<std::string>& arguments, const std::string& output_path) {
+    if (bench::run_child(arguments, output_path).exit_status != 0) return {};
+    std::string line(512, '\0');
+    std::FILE* output = std::fopen(output_path.c_str(), "r");
+    if (output == nullptr) return {};
+    const bool read = std::fgets(line.data(), static_cast<int>(line.size()), output) != nullptr;
+    std::fclose(output);
+    if (!read) return {};
+    line.resize(std::strlen(line.c_str()));
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+}
+
+double listed_seconds(const std::string& line) {
+    const std::size_t at = line.find("listed_s=");
+    return at == std::string::npos ? -1 : std::atof(line.c_str() + at + std::strlen("listed_s="));
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Alternates runs alone and runs beside `busy` CPU-bound processes, so that
+// both see the machine in the same state.
+int compare_with_busy_machine(int busy, const std::vector<std::string>& measurement) {
+    const std::string output_path = "/tmp/vignettory-folder-bench-" + std::to_string(::getpid());
+    std::vector<double> idle_s;
+    std::vector<double> busy_s;
+    for (int round = 0; round < kRounds; ++round) {
+        for (const int processes : {0, busy}) {
+            const bench::BusyProcesses beside(processes);
+            const std::string line = measure_once(measurement, output_path);
+            if (line.empty()) {
+                std::fprintf(stderr, "vignettory-folder-bench: a measurement failed\n");
+                std::remove(output_path.c_str());
+                return 1;
+            }
+            std::printf("busy=%d %s\n", beside.count(), line.c_str());
+            std::fflush(stdout);
+            (processes == 0 ? idle_s : busy_s).push_back(listed_seconds(line));
+        }
+    }
+    std::remove(output_path.c_str());
+    const double idle = median(idle_s);
+    const double loaded = median(busy_s);
+    std::printf("listed_s idle=%.3f busy=%.3f ratio=%.2f\n", idle, loaded, loaded / idle);
+    return 0;
 }
 
 double peak_megabytes() {
@@ -40,11 +107,20 @@ double peak_megabytes() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) return usage();
-    std::string folder = argv[1];
+    if (argc >= 3 && std::strcmp(argv[1], "--busy") == 0) {
+        const int busy = std::atoi(argv[2]);
+        if (busy < 1 || argc < 4 || argc > 5) return usage();
+        std::vector<std::string> measurement{"/proc/self/exe", "--listing"};
+        measurement.insert(measurement.end(), argv + 3, argv + argc);
+        return compare_with_busy_machine(busy, measurement);
+    }
+    const bool listing_only = argc >= 2 && std::strcmp(argv[1], "--listing") == 0;
+    const int first = listing_only ? 2 : 1;  // DIR
+    if (argc - first < 1 || argc - first > 2) return usage();
+    std::string folder = argv[first];
     if (folder.empty()) return usage();
     if (folder.back() != '/') folder += '/';
-    const int edge = argc == 3 ? std::atoi(argv[2]) : 64;
+    const int edge = argc - first == 2 ? std::atoi(argv[first + 1]) : 64;
     const auto size = std::find(Thumb_sizes.begin(), Thumb_sizes.end(), edge);
     if (size == Thumb_sizes.end()) return usage();
 
@@ -64,7 +140,10 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     double listed_s = -1;
     QObject::connect(&form.ListView->Items(), &ThumbnailListModel::listing_finished,
-                     [&] { listed_s = static_cast<double>(clock.nsecsElapsed()) / 1e9; });
+                     [&] {
+                         listed_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+                         if (listing_only) application.quit();
+                     });
     clock.start();
     form.TreeView->setCurrentItem(node);
 

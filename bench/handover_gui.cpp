@@ -1,15 +1,21 @@
 // Hand-overs per second between a worker and the main thread: served by the
 // main thread's event loop, and served inside WaitFor.
 //
-//   vignettory-handover [COUNT]
+//   vignettory-handover [COUNT] [--busy N]
+//
+// With --busy, measures three times alone and three times beside N
+// CPU-bound processes, alternating, and starts each line with "busy=0 " or
+// "busy=N ".
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "bench/busy_processes.h"
 #include "platform/thread.h"
 
 namespace {
@@ -57,13 +63,37 @@ double rate_in_wait_for(long count) {
     return static_cast<double>(worker.served()) / seconds_since(start);
 }
 
+void measure(QCoreApplication& app, long count) {
+    const double in_loop = rate_in_event_loop(app, count);
+    const double in_wait = rate_in_wait_for(count);
+    std::printf("handovers=%ld event_loop_per_s=%.0f wait_for_per_s=%.0f\n", count, in_loop, in_wait);
+    std::fflush(stdout);
+}
+
+constexpr int kRounds = 3;
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const long count = argc > 1 ? std::atol(argv[1]) : 100000;
-    const double in_loop = rate_in_event_loop(app, count);
-    const double in_wait = rate_in_wait_for(count);
-    std::printf("handovers=%ld event_loop_per_s=%.0f wait_for_per_s=%.0f\n", count, in_loop, in_wait);
+    long count = 100000;
+    int busy = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--busy") == 0 && i + 1 < argc)
+            busy = std::atoi(argv[++i]);
+        else
+            count = std::atol(argv[i]);
+    }
+    if (busy <= 0) {
+        measure(app, count);
+        return 0;
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        for (const int processes : {0, busy}) {
+            const vignettory::bench::BusyProcesses beside(processes);
+            std::printf("busy=%d ", beside.count());
+            measure(app, count);
+        }
+    }
     return 0;
 }

@@ -1,10 +1,16 @@
 #include "platform/thread.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <utility>
+#include <sched.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -17,6 +23,41 @@ namespace {
 bool on_main_thread() {
     const QCoreApplication* application = QCoreApplication::instance();
     return application != nullptr && QThread::currentThread() == application->thread();
+}
+
+using Clock = std::chrono::steady_clock;
+
+// A thread that blocks costs a wake-up on another core when its partner
+// answers, and a core that has gone to sleep, or one that other programs
+// keep busy, may take tens of microseconds to answer. A burst of hand-overs
+// (one per directory entry) comes much faster than that, so each side first
+// looks for its partner's answer for a little while before it sleeps. On a
+// core it shares with its partner, spinning would only delay the answer.
+constexpr auto kAnswerSpin = std::chrono::microseconds(50);
+// The longest run of steps the main thread serves in one go before its
+// event loop gets a turn for painting and input.
+constexpr auto kLongestServingRun = std::chrono::milliseconds(10);
+
+void relax_cpu() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Whether `ready` became true within `budget`. Gives up early when the
+// partner last ran on this core: it cannot answer while this thread spins.
+template <class Ready>
+bool spin_until(Ready ready, Clock::duration budget, const std::atomic<int>& partner_cpu) {
+    const Clock::time_point deadline = Clock::now() + budget;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return true;
+            relax_cpu();
+        }
+        if (Clock::now() >= deadline || partner_cpu.load() == sched_getcpu()) return ready();
+    }
 }
 
 }  // namespace
@@ -38,25 +79,43 @@ public:
         {
             const std::lock_guard lock(mutex_);
             pending_ = step;
+            worker_cpu_ = sched_getcpu();
             has_pending_ = true;
             step_done_ = false;
             post_event = !event_in_flight_;
             event_in_flight_ = true;
         }
         main_wakeup_.notify_one();  // WaitFor, if that is where the main thread is
-        if (post_event) post_serving_event();
+        if (post_event) post_or_withdraw();
+        spin_until([this] { return step_done_.load(); }, kAnswerSpin, main_cpu_);
         std::unique_lock lock(mutex_);
-        worker_wakeup_.wait(lock, [this] { return step_done_; });
+        worker_wakeup_.wait(lock, [this] { return step_done_.load(); });
         return std::exchange(step_failure_, nullptr);
     }
 
-    // Main thread, in whatever event loop runs.
+    // Main thread, in whatever event loop runs. Serves the pending step and
+    // the requests that follow it closely; while it does, the worker posts
+    // no further events.
     void serve_from_event() {
-        {
-            const std::lock_guard lock(mutex_);
-            event_in_flight_ = false;
+        for (;;) {
+            serve_run();
+            {
+                const std::lock_guard lock(mutex_);
+                if (!has_pending_) {
+                    event_in_flight_ = false;
+                    return;
+                }
+            }
+            // The run was long: let the event loop paint and take input,
+            // and come back for the waiting request.
+            try {
+                post_serving_event();
+                return;
+            } catch (const std::bad_alloc&) {
+                // No event can carry the request: serve it now rather than
+                // leave the worker waiting for nobody.
+            }
         }
-        serve_pending();
     }
 
     // Main thread, inside WaitFor: serves steps until the body has ended.
@@ -100,14 +159,39 @@ public:
     }
 
 private:
-    void serve_pending() {
+    // Worker side. A step left behind when posting fails would point into
+    // the unwound frame of its Synchronize, so it is taken back, unless
+    // WaitFor has taken it already; then it is waited for as usual.
+    void post_or_withdraw() {
+        try {
+            post_serving_event();
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            event_in_flight_ = false;
+            if (!has_pending_) return;
+            has_pending_ = false;
+            throw;
+        }
+    }
+
+    void serve_run() {
+        const Clock::time_point run_end = Clock::now() + kLongestServingRun;
+        while (serve_pending()) {
+            if (Clock::now() >= run_end) return;
+            if (!spin_until([this] { return has_pending_.load(); }, kAnswerSpin, worker_cpu_)) return;
+        }
+    }
+
+    // Whether there was a step to serve.
+    bool serve_pending() {
         StepRef step{};
         {
             const std::lock_guard lock(mutex_);
-            if (!has_pending_) return;
+            if (!has_pending_) return false;
             step = pending_;
             has_pending_ = false;
         }
+        main_cpu_ = sched_getcpu();
         std::exception_ptr failure;
         try {
             step.run(step.callable);
@@ -120,9 +204,11 @@ private:
             step_done_ = true;
         }
         worker_wakeup_.notify_one();
+        return true;
     }
 
-    // Without an application only WaitFor can serve the step.
+    // Without an application only WaitFor can serve the step. Throws when
+    // the event cannot be made.
     void post_serving_event() {
         QCoreApplication* application = QCoreApplication::instance();
         if (application == nullptr) return;
@@ -134,9 +220,13 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable main_wakeup_;    // a step is pending, or the body ended
     std::condition_variable worker_wakeup_;  // the step has run, or Resume is done
+    // Written under the mutex; read without it only to spin.
     StepRef pending_{};
-    bool has_pending_ = false;
-    bool step_done_ = false;
+    std::atomic<bool> has_pending_{false};
+    std::atomic<bool> step_done_{false};
+    // Where each side last ran, so that the other does not spin on its core.
+    std::atomic<int> main_cpu_{-1};
+    std::atomic<int> worker_cpu_{-1};
     std::exception_ptr step_failure_;
     bool event_in_flight_ = false;  // a posted event will look at pending_
     bool launched_ = false;
@@ -151,8 +241,14 @@ TThread::~TThread() {
         thread_.detach();
         return;
     }
-    Terminate();
-    WaitFor();
+    if (!channel_->finished()) {
+        // The body works on the derived part of this object, which is gone
+        // by now: it must not run on, and it cannot be stopped safely here.
+        std::fputs("vignettory: a running TThread was destroyed; call Terminate and WaitFor first\n",
+                   stderr);
+        std::abort();
+    }
+    thread_.join();
 }
 
 void TThread::Resume() {

@@ -28,10 +28,10 @@ class TThread {
 public:
     // The thread is created suspended: set its fields, then Resume.
     TThread();
-    // An ended thread is joined; one never started needs nothing. One still
-    // running is told to stop and waited for, serving its hand-overs; but by
-    // then the derived object is gone, so owners stop and wait for a thread
-    // themselves first (Terminate, WaitFor) before they destroy it.
+    // An ended thread is joined; one never started needs nothing. Destroying
+    // one whose body still runs aborts the program: by then the derived
+    // object that the body works on is gone. Owners stop and wait for a
+    // thread (Terminate, WaitFor) before they destroy it.
     virtual ~TThread();
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;

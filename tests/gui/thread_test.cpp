@@ -1,9 +1,17 @@
 #include "platform/thread.h"
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -12,6 +20,22 @@
 #include <QtTest>
 
 using vignettory::TThread;
+
+namespace {
+
+// While set, every allocation on the thread that set it fails, as when
+// memory runs out.
+thread_local bool fail_allocations = false;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (fail_allocations) throw std::bad_alloc();
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -63,6 +87,10 @@ private slots:
     void waitForOnEndedThreadReturnsAtOnce();
     void staleEventAfterWaitForDoesNothing();
     void freeOnTerminateDeletesTheObject();
+    void eventLoopKeepsTurningDuringEndlessHandOvers();
+    void failedPostingLeavesNoStepBehind_data();
+    void failedPostingLeavesNoStepBehind();
+    void destroyingARunningThreadAborts();
 };
 
 void ThreadTest::createdSuspendedWithFieldsSettable() {
@@ -254,6 +282,102 @@ void ThreadTest::freeOnTerminateDeletesTheObject() {
     worker->SetFreeOnTerminate(true);
     worker->Resume();
     QTRY_VERIFY(destroyed);
+}
+
+// The main thread serves a quick succession of hand-overs in one go, but
+// never so long that timers, painting and input starve.
+void ThreadTest::eventLoopKeepsTurningDuringEndlessHandOvers() {
+    std::atomic<int> steps{0};
+    Worker worker([&](Worker& self) {
+        while (!self.Terminated()) self.Synchronize([&] { ++steps; });
+    });
+    worker.Resume();
+    QTRY_VERIFY(steps > 0);
+    bool timer_fired = false;
+    QTimer::singleShot(0, [&] { timer_fired = true; });
+    const int steps_before_timer = steps;
+    QTRY_VERIFY(timer_fired);
+    QTRY_VERIFY(steps > steps_before_timer);  // and the worker still gets served
+    worker.Terminate();
+    worker.WaitFor();
+}
+
+void ThreadTest::failedPostingLeavesNoStepBehind_data() {
+    QTest::addColumn<bool>("in_wait_for");
+    QTest::newRow("event loop serving") << false;
+    QTest::newRow("WaitFor serving") << true;
+}
+
+// A hand-over whose event cannot be posted fails in the worker, and its
+// step, whose callable lived in the worker's unwound frame, never runs.
+// WaitFor may take the step before the posting fails; then it runs and the
+// hand-over succeeds. Either way the next hand-over is served.
+void ThreadTest::failedPostingLeavesNoStepBehind() {
+    QFETCH(bool, in_wait_for);
+    std::atomic<int> failed_step_ran{0};
+    std::atomic<bool> hand_over_failed{false};
+    bool next_step_ran = false;
+    Worker worker([&](Worker& self) {
+        // Qt registers a thread the first time it is asked about it, which
+        // allocates; that must happen before memory runs out.
+        QThread::currentThread();
+        try {
+            fail_allocations = true;
+            self.Synchronize([&] { ++failed_step_ran; });
+            fail_allocations = false;
+        } catch (const std::bad_alloc&) {
+            fail_allocations = false;
+            hand_over_failed = true;
+        }
+        self.Synchronize([&] { next_step_ran = true; });
+    });
+    worker.Resume();
+    if (in_wait_for)
+        worker.WaitFor();
+    else
+        QTRY_VERIFY(worker.Finished());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(next_step_ran);
+    if (!in_wait_for) QVERIFY(hand_over_failed);
+    QCOMPARE(failed_step_ran.load(), hand_over_failed ? 0 : 1);
+}
+
+// The body of a running thread works on the derived object, which is gone
+// by the time the base destructor runs; the destructor must not let it run
+// on, so it stops the program instead.
+void ThreadTest::destroyingARunningThreadAborts() {
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("ThreadSanitizer does not let a forked child start threads");
+#endif
+    class Unstopped : public TThread {
+        void Execute() override {
+            while (!Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    int error_pipe[2];
+    QCOMPARE(::pipe(error_pipe), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::dup2(error_pipe[1], STDERR_FILENO);
+        {
+            Unstopped thread;
+            thread.Resume();
+        }
+        ::_exit(0);
+    }
+    ::close(error_pipe[1]);
+    std::string message;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(error_pipe[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(got));
+    ::close(error_pipe[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), SIGABRT);
+    QVERIFY2(message.find("Terminate and WaitFor") != std::string::npos, message.c_str());
 }
 
 QTEST_MAIN(ThreadTest)
