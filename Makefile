@@ -3,16 +3,18 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_WORK  ?= fuzz-corpus-work
 FUZZ_TARGETS = bmp_reader thumbnail_routine
 
-# Build and test dependencies, all Debian packages.
+# Build and test dependencies, all Debian packages. strace shows a test which
+# files the thumbnail routine opens.
 PACKAGES = cmake make g++ pkg-config ninja-build \
            qt6-base-dev libjpeg62-turbo-dev libmount-dev libgtest-dev \
-           libjpeg-turbo-progs locales-all \
+           libjpeg-turbo-progs locales-all strace \
            librsvg2-bin desktop-file-utils appstream
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 # What `make screenshot` runs the program under and draws its pictures with.
@@ -23,7 +25,7 @@ SCREENSHOT_PACKAGES = xvfb xdotool imagemagick
 WERROR ?= OFF
 CMAKE_FLAGS = -G Ninja -DVIGNETTORY_WERROR=$(WERROR)
 
-.PHONY: all run test check-sanitize fuzz fuzz-build deps fuzz-deps screenshot-deps build package screenshot clean
+.PHONY: all run test check-sanitize check-asan check-tsan fuzz fuzz-build deps fuzz-deps screenshot-deps build package screenshot clean
 
 all: build
 
@@ -54,14 +56,35 @@ test: WERROR = ON
 test: build check-sanitize
 	cd $(BUILD) && VIGNETTORY_REQUIRE_TEST_TOOLS=1 ctest --output-on-failure -j $(JOBS)
 
-# The Qt-free core's tests once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
-check-sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DVIGNETTORY_GUI=OFF -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
-	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target core_tests
-	cd $(ASAN_BUILD) && VIGNETTORY_REQUIRE_TEST_TOOLS=1 ctest --output-on-failure -R core_tests
+# The suite once more under the sanitizers: all of it, window tests included,
+# under AddressSanitizer and UndefinedBehaviorSanitizer with leak checking;
+# the thread layer and the tests that run a worker under ThreadSanitizer.
+# Any report fails the test that caused it. Qt's own leaks and races that
+# only look like ones to a sanitizer are listed, each with its reason, in
+# tests/sanitizers/.
+check-sanitize: check-asan check-tsan
+
+SANITIZER_CONFIG = $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug
+SUPPRESSIONS = $(CURDIR)/tests/sanitizers
+ASAN_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
+TSAN_TESTS = thread_test thumbnail_worker_test thumbnail_view_test
+
+check-asan: deps
+	cmake -S . -B $(ASAN_BUILD) $(SANITIZER_CONFIG) \
+	  -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(ASAN_FLAGS)"
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  LSAN_OPTIONS=suppressions=$(SUPPRESSIONS)/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1 VIGNETTORY_REQUIRE_TEST_TOOLS=1 ctest --output-on-failure -j $(JOBS)
+
+check-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) $(SANITIZER_CONFIG) \
+	  -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)"
+	cmake --build $(TSAN_BUILD) -j $(JOBS) $(addprefix --target ,$(TSAN_TESTS))
+	cd $(TSAN_BUILD) && VIGNETTORY_REQUIRE_TEST_TOOLS=1 TSAN_OPTIONS=suppressions=$(SUPPRESSIONS)/tsan.supp:second_deadlock_stack=1 \
+	  ctest --output-on-failure -j $(JOBS) \
+	  -R '^($(subst $(eval) ,|,$(TSAN_TESTS)))$$'
 
 # libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer,
 # with the whole core instrumented.
@@ -104,4 +127,4 @@ screenshot: screenshot-deps build
 	scripts/screenshot.sh ./$(BUILD)/vignettory $(SCREENSHOT) $(SCALE)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(FUZZ_WORK)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(FUZZ_WORK)

@@ -410,6 +410,19 @@ Bytes small_jpeg(JpegTest& test, const std::string& options) {
     return read_bytes(test.make_jpeg("small", 16, 16, false, options));
 }
 
+// The file with its first scan repeated `times` times more, before the rest.
+Bytes with_first_scan_repeated(const Bytes& bytes, int times) {
+    const std::size_t first_scan = find_marker(bytes, 0xda);
+    const std::size_t second_scan = find_marker(bytes, 0xda, first_scan + 2);
+    Bytes many(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(second_scan));
+    for (int i = 0; i < times; ++i) {
+        many.insert(many.end(), bytes.begin() + static_cast<std::ptrdiff_t>(first_scan),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(second_scan));
+    }
+    for (const std::uint8_t b : {0xff, 0xd9}) many.push_back(b);
+    return many;
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, JpegFailures, testing::Values(
     BadFile{"empty", [](JpegTest&, const fs::path& path) { write_text(path, ""); }},
     BadFile{"text", [](JpegTest&, const fs::path& path) {
@@ -451,16 +464,14 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegFailures, testing::Values(
     }},
     // Hostile: thousands of scans, each one more pass over the picture.
     BadFile{"thousands_of_scans", [](JpegTest& test, const fs::path& path) {
-        const Bytes bytes = small_jpeg(test, "-progressive");
-        const std::size_t first_scan = find_marker(bytes, 0xda);
-        const std::size_t second_scan = find_marker(bytes, 0xda, first_scan + 2);
-        Bytes many(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(second_scan));
-        for (int i = 0; i < 3000; ++i) {
-            many.insert(many.end(), bytes.begin() + static_cast<std::ptrdiff_t>(first_scan),
-                        bytes.begin() + static_cast<std::ptrdiff_t>(second_scan));
-        }
-        many.insert(many.end(), {0xff, 0xd9});
-        write_bytes(path, many);
+        write_bytes(path, with_first_scan_repeated(small_jpeg(test, "-progressive"), 3000));
+    }},
+    // Hostile: a hundred scans over a claimed 18000 x 18000 picture, well
+    // under the scan limit, but each scan a pass over 931 MB of coefficients.
+    BadFile{"hundred_scans_over_a_huge_claim", [](JpegTest& test, const fs::path& path) {
+        Bytes bytes = small_jpeg(test, "-progressive");
+        claim_size(bytes, 0xc2, 18000);
+        write_bytes(path, with_first_scan_repeated(bytes, 100));
     }}),
     ParamName{});
 

@@ -1,12 +1,17 @@
 // The command-line probe, run as a separate program on files made here.
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -33,11 +38,12 @@ std::string read_text(const std::string& path) {
 }
 
 // Runs the probe in `folder` with `arguments` (shell words; the tests' names
-// need no quoting).
-ProbeRun run_probe(const TempFolder& folder, const std::string& arguments) {
+// need no quoting), under `runner` when one is given.
+ProbeRun run_probe(const TempFolder& folder, const std::string& arguments,
+                   const std::string& runner = "") {
     const std::string out = folder.path() + "stdout.txt";
     const std::string err = folder.path() + "stderr.txt";
-    const std::string command = "cd '" + folder.path() + "' && '" PROBE_PATH "' " + arguments +
+    const std::string command = "cd '" + folder.path() + "' && " + runner + " '" PROBE_PATH "' " + arguments +
                                 " >'" + out + "' 2>'" + err + "'";
     const int status = std::system(command.c_str());
     ProbeRun run;
@@ -102,6 +108,58 @@ TEST(Probe, WrongArgumentsGiveUsageAndStatus2) {
         EXPECT_EQ(run.exit_status, 2) << arguments;
         EXPECT_EQ(run.out, "") << arguments;
         EXPECT_EQ(run.err.rfind("usage: ", 0), 0u) << arguments;
+    }
+}
+
+
+// Opening a FIFO, a socket or a device can have effects of its own, so such a
+// file named like a picture is refused without being opened; strace watches
+// every open of the probe. A regular picture beside them shows that the trace
+// does see the opens.
+TEST(Probe, SpecialFilesNamedLikePicturesAreNeverOpened) {
+    if (std::system("command -v strace >/dev/null 2>&1") != 0) {
+        FAIL() << "strace is needed: install it (make deps does)";
+    }
+    TempFolder folder;
+    folder.write("real.jpg", test::solid_jpeg(8, 8, kRed));
+    ASSERT_EQ(::mkfifo((folder.path() + "fifo.jpg").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/null", (folder.path() + "null.bmp").c_str()), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = folder.path() + "socket.jpg";
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    socket_path.copy(address.sun_path, socket_path.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    // Leak checking stops the world with ptrace, which strace already holds.
+    const ProbeRun run =
+        run_probe(folder, "--edge 32 real.jpg fifo.jpg socket.jpg null.bmp",
+                  "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=open,openat,creat -o trace.txt");
+    ::close(listener);
+
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out,
+              "real.jpg\t8 x 8 -> 32 x 32\n"
+              "fifo.jpg\tnone\n"
+              "socket.jpg\tnone\n"
+              "null.bmp\tnone\n");
+    std::vector<std::string> lines;
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 9u) << run.err;
+    const char* third_lines[] = {"Error to load Jpg image fifo.jpg", "Error to load Jpg image socket.jpg",
+                                 "Error to load BMP file null.bmp"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(lines[3 * i + 1], kProcessImageReportLine);
+        EXPECT_EQ(lines[3 * i + 2], third_lines[i]);
+    }
+
+    const std::string trace = read_text(folder.path() + "trace.txt");
+    EXPECT_NE(trace.find("real.jpg"), std::string::npos) << trace;
+    for (const char* name : {"fifo.jpg", "socket.jpg", "null.bmp", "/dev/null"}) {
+        EXPECT_EQ(trace.find(name), std::string::npos) << name << " was opened:\n" << trace;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "thumbs/picture/jpeg_decoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <type_traits>
@@ -88,6 +89,38 @@ void set_up_limits(JpegSession& session) {
     session.info.progress = &session.progress;
 }
 
+// Every scan libjpeg reads starts at a start-of-scan marker, so counting the
+// marker's two bytes anywhere in the file never counts too few: an embedded
+// preview or a stray pair in other data only counts a few too many.
+std::int64_t count_scan_markers(std::span<const std::uint8_t> bytes) {
+    std::int64_t count = 0;
+    for (std::size_t at = 1; at < bytes.size(); ++at) {
+        if (bytes[at] == 0xDA && bytes[at - 1] == 0xFF) ++count;
+    }
+    return count;
+}
+
+std::int64_t coefficient_blocks(const jpeg_decompress_struct& info) {
+    std::int64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        blocks += std::int64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks;
+    }
+    return blocks;
+}
+
+// A file with a single scan is decoded as a stream, a few rows at a time,
+// and its work is one pass; only files with several scans are budgeted.
+void check_scan_work(JpegSession& session, std::span<const std::uint8_t> bytes) {
+    bool several_scans = false;
+    call_or_throw(session, [&] { several_scans = jpeg_has_multiple_scans(&session.info) != FALSE; });
+    if (!several_scans) return;
+    const std::int64_t blocks = coefficient_blocks(session.info);
+    const std::int64_t scans = std::max<std::int64_t>(count_scan_markers(bytes), 1);
+    if (blocks > limits::kMaxJpegScanBlocks / scans) {
+        throw LoadError("JPEG scans need too much work");
+    }
+}
+
 // The output libjpeg gives by default for the file's colour space, and how
 // this program asks for it. Throws for layouts it cannot show.
 JpegRow choose_output(jpeg_decompress_struct& info) {
@@ -156,7 +189,7 @@ bool is_proven_subsampling(const jpeg_decompress_struct& info) {
 }  // namespace
 
 JpegDecoder::JpegDecoder(std::span<const std::uint8_t> bytes)
-    : session_(std::make_unique<JpegSession>()) {
+    : session_(std::make_unique<JpegSession>()), bytes_(bytes) {
     JpegSession& session = *session_;
     set_up_error_handling(session);
     call_or_throw(session, [&] { jpeg_create_decompress(&session.info); });
@@ -176,6 +209,7 @@ void JpegDecoder::start() {
     jpeg_decompress_struct& info = session_->info;
     row_kind_ = choose_output(info);
     use_full_quality(info);
+    check_scan_work(*session_, bytes_);
     call_or_throw(*session_, [&] { jpeg_start_decompress(&info); });
     if (info.output_components != expected_components(row_kind_) ||
         info.output_width != info.image_width || info.output_height != info.image_height) {

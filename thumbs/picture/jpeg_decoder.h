@@ -32,7 +32,8 @@ public:
     std::int64_t height() const;
 
     // Starts decoding at full size. Throws LoadError for a file with neither
-    // one, three nor four components, or when libjpeg gives up.
+    // one, three nor four components, for one whose scans would cost more
+    // work than limits::kMaxJpegScanBlocks allows, or when libjpeg gives up.
     void start();
 
     // After start():
@@ -54,6 +55,7 @@ public:
 
 private:
     std::unique_ptr<JpegSession> session_;
+    std::span<const std::uint8_t> bytes_;
     JpegRow row_kind_ = JpegRow::Rgb;
 };
 

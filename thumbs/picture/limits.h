@@ -46,6 +46,16 @@ inline constexpr long kMaxJpegWorkingMemory = 1L << 30;
 // limit scans, stops at 500 as well.
 inline constexpr int kMaxJpegScans = 500;
 
+// Each scan of a file with several scans walks the coefficient blocks of the
+// components it covers, and the first one touches the whole coefficient
+// buffer. Before decoding starts, scans x blocks (every scan counted as if
+// it covered every component) must stay within this budget: about a second
+// of work here. A photograph of 100 megapixels at 4:4:4 with twelve scans
+// needs about 56 million; a small file claiming 18000 x 18000 pixels and
+// repeating its last scan thousands of times fails before it allocates
+// anything, where it would walk its 931 MB buffer again for each scan.
+inline constexpr std::int64_t kMaxJpegScanBlocks = std::int64_t{1} << 27;
+
 // A JPEG file is read whole before decoding; one larger than this fails
 // rather than taking memory in proportion to whatever the file holds.
 inline constexpr std::int64_t kMaxJpegFileBytes = std::int64_t{1} << 30;

@@ -9,8 +9,25 @@
 
 namespace vignettory {
 
+namespace {
+
+// Opening a FIFO, a socket or a device can have effects of its own (a
+// tape rewinds on close, a serial line changes state), so the file's type is
+// looked at before anything is opened. A symbolic link counts as what it
+// points to.
+void require_regular_file(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) throw LoadError("cannot stat " + path);
+    if (!S_ISREG(info.st_mode)) throw LoadError("not a regular file: " + path);
+}
+
+}  // namespace
+
 PictureFile::PictureFile(const std::string& path) {
-    // O_NONBLOCK keeps open() itself from waiting on a FIFO with no writer.
+    require_regular_file(path);
+    // The name may point to something else by now, so the open file is
+    // checked again; O_NONBLOCK keeps open() from waiting on a FIFO that
+    // took the file's place.
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0) throw LoadError("cannot open " + path);
     struct stat info {};
