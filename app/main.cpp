@@ -8,12 +8,14 @@
 #include "app/display.h"
 #include "app/event_handler.h"
 #include "app/main_form.h"
+#include "app/termination_request.h"
 #include "log/log_form.h"
 
 int main(int argc, char** argv) {
     using namespace vignettory;
     const std::unique_ptr<QApplication> application = open_display(argc, argv);
     set_application_identity();
+    close_windows_on_termination_request();
 
     auto main_form = std::make_unique<TMainForm>();
     run_event_handler([&] { main_form->FormCreate(); });
