@@ -91,12 +91,13 @@ def show_folder(frame, caption, file_names):
     tree = child_with(frame, "tree", "Folders")
     if tree is None:
         raise SystemExit("no tree named Folders")
-    cell = wait_for("the tree node " + caption, lambda: tree_cell(tree, caption))
-    action = cell.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    if "Toggle" not in names:
-        raise SystemExit("the tree node offers no way to select it: %s" % names)
-    action.doAction(names.index("Toggle"))
+    wait_for("the tree node " + caption, lambda: tree_cell(tree, caption))
+    # Selected through the tree's table, by its visible row: the cell's own
+    # "Toggle" action selects by the row among its siblings, which is another
+    # node for any node below the top level.
+    rows = [cell.name for cell in children(tree) if cell.getRoleName() in ("table cell", "tree item")]
+    if not tree.queryTable().addRowSelection(rows.index(caption)):
+        raise SystemExit("the tree refused to select " + caption)
     wait_for("the icon list to show " + " ".join(file_names),
              lambda: sorted(item.name for item in list_items(frame)) == sorted(file_names))
     print("ok: the folder %s is shown with its %d files" % (caption, len(file_names)), flush=True)
@@ -174,10 +175,16 @@ def keyboard_walk(app, frame, pid):
     # Tab order: tree, icon list, size selector, "Show Program log", "About ...".
     expected = [("tree", "Folders"), ("list", "Files"), ("combo box", None),
                 ("push button", "Show Program log"), ("push button", "About ...")]
+    window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid)],
+                            check=True, capture_output=True, text=True).stdout.split()[0]
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
     for step, (role, name) in enumerate(expected):
-        found = wait_for("the focus on a %s" % role, lambda: focused_container(frame))
-        if found[0] != role or (name is not None and found[1] != name):
-            fail("Tab step %d: focus on %s %r, expected %s %r" % (step, found[0], found[1], role, name))
+        def reached():
+            found = focused_control(frame)
+            return found is not None and found[0] == role and name in (None, found[1])
+        if not poll(reached, 5.0):
+            fail("Tab step %d: the focus is on %s, expected a %s %r"
+                 % (step, focused_control(frame), role, name))
         move_inside(role)
         keys("Tab")
     keys("shift+Tab", "space")  # "About ..." opens the About box
@@ -196,15 +203,20 @@ def keyboard_walk(app, frame, pid):
     print("ok: keyboard walk through every control, the About box and the log window", flush=True)
 
 
-def focused_container(frame):
-    """The focused control, or the control whose item has the focus."""
+def focused_control(frame):
     for node in children(frame):
         if pyatspi.STATE_FOCUSED in states(node):
             return node.getRoleName(), node.name
-        for item in children(node):
-            if pyatspi.STATE_FOCUSED in states(item):
-                return node.getRoleName(), node.name
     return None
+
+
+def poll(probe, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if probe():
+            return True
+        time.sleep(0.1)
+    return False
 
 
 def move_inside(role):
@@ -231,7 +243,6 @@ def main():
         check_names(frame)
         keyboard_walk(app, frame, pid)
     open_log_window(app, frame)
-    print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
     return 1 if failures else 0
 
 
