@@ -15,12 +15,18 @@ PACKAGES = cmake make g++ pkg-config ninja-build \
            libjpeg-turbo-progs locales-all \
            librsvg2-bin desktop-file-utils appstream
 FUZZ_PACKAGES = clang libclang-rt-14-dev
+# What the session checks of `make test` run the program under: a headless
+# Wayland compositor with Qt's Wayland plugin, Xvfb with xdotool, and the
+# accessibility bus with its Python client; a scratch drive of pictures is
+# made with e2fsprogs and mounted in a namespace of util-linux's unshare.
+SESSION_TEST_PACKAGES = weston qt6-wayland xvfb xdotool at-spi2-core python3-pyatspi \
+                        dbus-daemon e2fsprogs util-linux
 # What `make screenshot` runs the program under and draws its pictures with.
 SCREENSHOT_PACKAGES = xvfb xdotool imagemagick
 
 CMAKE_FLAGS = -G Ninja
 
-.PHONY: all run test check-sanitize fuzz fuzz-build deps fuzz-deps screenshot-deps build package screenshot clean
+.PHONY: all run test test-deps check-sanitize fuzz fuzz-build deps fuzz-deps screenshot-deps build package screenshot clean
 
 all: build
 
@@ -35,6 +41,9 @@ deps:
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
 	fi
 
+test-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(SESSION_TEST_PACKAGES)"
+
 fuzz-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"
 
@@ -47,7 +56,7 @@ build: deps $(BUILD)/build.ninja
 run: build
 	./$(BUILD)/vignettory
 
-test: build check-sanitize
+test: test-deps build check-sanitize
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The Qt-free core's tests once more under AddressSanitizer and

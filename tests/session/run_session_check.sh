@@ -10,6 +10,8 @@
 #
 # usage: run_session_check.sh wayland|x11 PROGRAM
 set -eu
+# mke2fs lives in /sbin, which a user's PATH may lack.
+PATH=$PATH:/usr/sbin:/sbin
 mode=$1
 program=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
