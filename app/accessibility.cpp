@@ -40,6 +40,12 @@ void describe_for_assistive_technology(TMainForm& form) {
     // The tree's header is hidden, yet AT-SPI still offers it as a column
     // header; unnamed it would read as Qt's default caption, "1".
     form.TreeView->setHeaderLabel(QStringLiteral("Folders"));
+    // A screen reader selects a node through the node's own "Toggle" action.
+    // For a tree that selects whole rows, Qt hands that on as the row's
+    // number among its siblings, which names another node wherever the node
+    // is not at the top level. Selecting items, which in a one-column tree
+    // looks the same, keeps the node itself.
+    form.TreeView->setSelectionBehavior(QAbstractItemView::SelectItems);
     form.ListView->setAccessibleName(QStringLiteral("Files"));
     form.ProgressBar->setAccessibleName(QStringLiteral("Thumbnails made"));
     // The label names the selector for a screen reader, which on Linux reads

@@ -45,6 +45,16 @@ std::unique_ptr<QAbstractItemView> view_of_kind(const QString& kind) {
     return std::make_unique<QTreeView>();
 }
 
+QAccessibleInterface* cell_named(QAccessibleInterface* tree, const QString& caption) {
+    for (int i = 0; i < tree->childCount(); ++i) {
+        QAccessibleInterface* cell = tree->child(i);
+        if (cell != nullptr && cell->role() != QAccessible::ColumnHeader &&
+            cell->text(QAccessible::Name) == caption)
+            return cell;
+    }
+    return nullptr;
+}
+
 QString name_of(QObject* object) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
     return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
@@ -147,6 +157,30 @@ private slots:
         QCOMPARE(form.TreeView->currentItem()->text(0), QStringLiteral("Storage"));
         QVERIFY(form.TreeView->selectedItems().isEmpty());
         QCOMPARE(form.TreeView->headerItem()->text(0), QStringLiteral("Folders"));
+    }
+
+    // A node below the top level, chosen the way a screen reader does, is
+    // the node selected, not the one whose row number it has among its
+    // siblings.
+    void toggleActionSelectsThatNode() {
+        QTemporaryDir folder;
+        TMainForm form;
+        form.FormCreate();
+        TTreeNode* root = form.TreeView->TopNode();
+        const std::string path = folder.path().toStdString() + "/";
+        form.TreeView->AddChild(root, QStringLiteral("scratch one"), {path});
+        TTreeNode* second = form.TreeView->AddChild(root, QStringLiteral("scratch two"), {path});
+        root->setExpanded(true);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(form.TreeView);
+        QAccessibleInterface* cell = cell_named(tree, QStringLiteral("scratch two"));
+        QVERIFY(cell != nullptr && cell->actionInterface() != nullptr);
+        cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+
+        QCOMPARE(form.TreeView->selectedItems(), QList<QTreeWidgetItem*>{second});
+        QCOMPARE(form.current_folder_path(), path);
     }
 };
 

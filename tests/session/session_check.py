@@ -91,13 +91,13 @@ def show_folder(frame, caption, file_names):
     tree = child_with(frame, "tree", "Folders")
     if tree is None:
         raise SystemExit("no tree named Folders")
-    wait_for("the tree node " + caption, lambda: tree_cell(tree, caption))
-    # Selected through the tree's table, by its visible row: the cell's own
-    # "Toggle" action selects by the row among its siblings, which is another
-    # node for any node below the top level.
-    rows = [cell.name for cell in children(tree) if cell.getRoleName() in ("table cell", "tree item")]
-    if not tree.queryTable().addRowSelection(rows.index(caption)):
-        raise SystemExit("the tree refused to select " + caption)
+    cell = wait_for("the tree node " + caption, lambda: tree_cell(tree, caption))
+    # The way a screen reader chooses a node: its "Toggle" action.
+    action = cell.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    if "Toggle" not in names:
+        raise SystemExit("the tree node offers no way to select it: %s" % names)
+    action.doAction(names.index("Toggle"))
     wait_for("the icon list to show " + " ".join(file_names),
              lambda: sorted(item.name for item in list_items(frame)) == sorted(file_names))
     print("ok: the folder %s is shown with its %d files" % (caption, len(file_names)), flush=True)
