@@ -17,6 +17,12 @@ PACKAGES = cmake make g++ pkg-config ninja-build \
            libjpeg-turbo-progs locales-all strace \
            librsvg2-bin desktop-file-utils appstream
 FUZZ_PACKAGES = clang libclang-rt-14-dev
+# What the session checks of `make test` run the program under: a headless
+# Wayland compositor with Qt's Wayland plugin, Xvfb with xdotool, and the
+# accessibility bus with its Python client; a scratch drive of pictures is
+# made with e2fsprogs and mounted in a namespace of util-linux's unshare.
+SESSION_TEST_PACKAGES = weston qt6-wayland xvfb xdotool at-spi2-core python3-pyatspi \
+                        dbus-daemon e2fsprogs util-linux
 # What `make screenshot` runs the program under and draws its pictures with.
 SCREENSHOT_PACKAGES = xvfb xdotool imagemagick
 
@@ -25,7 +31,7 @@ SCREENSHOT_PACKAGES = xvfb xdotool imagemagick
 WERROR ?= OFF
 CMAKE_FLAGS = -G Ninja -DVIGNETTORY_WERROR=$(WERROR)
 
-.PHONY: all run test check-sanitize check-asan check-tsan fuzz fuzz-build deps fuzz-deps screenshot-deps build package screenshot clean
+.PHONY: all run test test-deps check-sanitize check-asan check-tsan fuzz fuzz-build deps fuzz-deps screenshot-deps build package screenshot clean
 
 all: build
 
@@ -40,6 +46,9 @@ deps:
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
 	fi
 
+test-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(SESSION_TEST_PACKAGES)"
+
 fuzz-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"
 
@@ -53,7 +62,7 @@ run: build
 
 # Tests that need a tool which `deps` installs fail, rather than skip, without it.
 test: WERROR = ON
-test: build check-sanitize
+test: test-deps build check-sanitize
 	cd $(BUILD) && VIGNETTORY_REQUIRE_TEST_TOOLS=1 ctest --output-on-failure -j $(JOBS)
 
 # The suite once more under the sanitizers: all of it, window tests included,

@@ -9,6 +9,7 @@
 #include "app/event_handler.h"
 #include "app/main_form.h"
 #include "app/qt_arguments.h"
+#include "app/termination_request.h"
 #include "log/log_form.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     const std::unique_ptr<QApplication> application =
         open_display(qt_arguments.argc(), qt_arguments.argv());
     set_application_identity();
+    close_windows_on_termination_request();
 
     auto main_form = std::make_unique<TMainForm>();
     run_event_handler([&] { main_form->FormCreate(); });

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QShowEvent>
 
+#include "app/accessibility.h"
 #include "app/event_handler.h"
 #include "log/program_log.h"
 #include "platform/form_metrics.h"
@@ -25,6 +26,7 @@ TMainForm::TMainForm() {
     create_controls(scale);
     set_tab_order();
     connect_layout_handlers();
+    describe_for_assistive_technology(*this);
     TreeView->setFocus();
 }
 

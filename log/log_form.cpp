@@ -24,6 +24,7 @@ TLogForm::TLogForm(QWidget* parent) : QDialog(parent) {
     LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     LogMemo->setReadOnly(false);
+    LogMemo->setAccessibleName(QStringLiteral("Program log"));
     LogMemo->setFocus();
 }
 

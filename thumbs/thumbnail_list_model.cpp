@@ -30,6 +30,9 @@ QVariant ThumbnailListModel::data(const QModelIndex& index, int role) const {
             return images_->pixmap(item.image_index);
         }
         return {};
+    case Qt::AccessibleDescriptionRole:
+        // What a screen reader says of the item's picture.
+        return item.image_index > 0 ? QStringLiteral("thumbnail") : QStringLiteral("placeholder");
     default:
         return {};
     }

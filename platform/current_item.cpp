@@ -1,0 +1,32 @@
+#include "platform/current_item.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+
+namespace vignettory {
+namespace {
+
+void make_first_row_current(QAbstractItemView& view) {
+    const QAbstractItemModel* model = view.model();
+    QItemSelectionModel* selection = view.selectionModel();
+    if (model == nullptr || selection == nullptr || view.currentIndex().isValid()) return;
+    if (model->rowCount() == 0) return;
+    selection->setCurrentIndex(model->index(0, 0), QItemSelectionModel::NoUpdate);
+}
+
+}  // namespace
+
+void keep_a_current_item(QAbstractItemView& view) {
+    QAbstractItemModel* model = view.model();
+    if (model == nullptr) return;
+    // Connected after the view's own handlers, so these run once the view
+    // has dropped a current item that went away.
+    const auto check = [&view] { make_first_row_current(view); };
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &view, check);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, &view, check);
+    QObject::connect(model, &QAbstractItemModel::modelReset, &view, check);
+    make_first_row_current(view);
+}
+
+}  // namespace vignettory

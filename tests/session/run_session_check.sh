@@ -1,0 +1,115 @@
+#!/bin/sh
+# Runs the program as a user's desktop would and checks it through the
+# accessibility bus (session_check.py):
+#   wayland  under a headless Wayland compositor (weston), natively;
+#   x11      under Xvfb, with every control's role and name and a keyboard
+#            walk through the whole window.
+# The folder it shows is a small drive of pictures mounted for the check
+# alone, in a mount namespace of its own. Ends with 77 (skipped) where a tool
+# it needs is missing.
+#
+# usage: run_session_check.sh wayland|x11 PROGRAM
+set -eu
+# mke2fs lives in /sbin, which a user's PATH may lack.
+PATH=$PATH:/usr/sbin:/sbin
+mode=$1
+program=$(realpath "$2")
+here=$(dirname "$(realpath "$0")")
+drive=/media/vignettory-pictures
+
+skip() { echo "skipped: $*"; exit 77; }
+need() { command -v "$1" > /dev/null 2>&1 || skip "$1 is not installed"; }
+
+if [ -z "${VIGNETTORY_SESSION_CHECK:-}" ]; then
+    [ "$(id -u)" = 0 ] || skip "mounting the drive of pictures needs root"
+    [ -d /media ] || skip "there is no /media to mount the drive of pictures on"
+    need unshare; need mke2fs; need dbus-run-session
+    [ -x /usr/libexec/at-spi-bus-launcher ] || skip "at-spi2-core is not installed"
+    /usr/bin/python3 -c 'import pyatspi' 2> /dev/null || skip "python3-pyatspi is not installed"
+    case $mode in
+    wayland)
+        need weston
+        ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so > /dev/null 2>&1 ||
+            skip "Qt's Wayland plugin (qt6-wayland) is not installed" ;;
+    x11) need Xvfb; need xdotool ;;
+    *) echo "unknown mode $mode"; exit 2 ;;
+    esac
+    VIGNETTORY_SESSION_CHECK=1 exec unshare --mount --propagation private \
+        dbus-run-session -- "$0" "$@"
+fi
+
+work=$(mktemp -d)
+server_pids=
+program_pid=
+cleanup() {
+    [ -n "$program_pid" ] && kill -KILL "$program_pid" 2> /dev/null || true
+    for pid in $server_pids; do kill "$pid" 2> /dev/null || true; done
+    umount "$drive" 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+# --- the drive of pictures: two JPEG files and a text file -------------------
+mkdir "$work/pictures"
+cp "$here/../fuzz/corpus/thumbnail_routine/sample_422.jpg" "$work/pictures/harbour.jpg"
+cp "$here/../fuzz/corpus/thumbnail_routine/grey_progressive.jpg" "$work/pictures/night.jpg"
+echo "not a picture" > "$work/pictures/notes.txt"
+mke2fs -q -F -t ext2 -L pictures -d "$work/pictures" "$work/drive.img" 2M > /dev/null
+# A scratch /media, so that nothing is made in the real one.
+mount -t tmpfs -o size=1m,mode=755 vignettory-media /media
+mkdir "$drive"
+mount -o loop,ro "$work/drive.img" "$drive"
+
+# --- the display and the accessibility bus -----------------------------------
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+wait_until() {
+    tries=0
+    until eval "$1"; do
+        tries=$((tries + 1))
+        [ $tries -le 300 ] || { echo "gave up waiting: $2"; exit 1; }
+        sleep 0.1
+    done
+}
+if [ "$mode" = wayland ]; then
+    weston --backend=headless-backend.so --socket=vignettory-check --idle-time=0 \
+        > "$work/compositor.log" 2>&1 &
+    server_pids="$server_pids $!"
+    wait_until '[ -S "$XDG_RUNTIME_DIR/vignettory-check" ]' "the Wayland compositor"
+    unset DISPLAY
+    export WAYLAND_DISPLAY=vignettory-check QT_QPA_PLATFORM=wayland
+else
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
+    server_pids="$server_pids $!"
+    wait_until '[ -s "$work/display" ]' "Xvfb"
+    DISPLAY=:$(cat "$work/display")
+    unset WAYLAND_DISPLAY
+    export DISPLAY QT_QPA_PLATFORM=xcb
+fi
+/usr/libexec/at-spi-bus-launcher --launch-immediately > /dev/null 2>&1 &
+server_pids="$server_pids $!"
+
+# --- the program -------------------------------------------------------------
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" > "$work/program.log" 2>&1 &
+program_pid=$!
+
+status=0
+/usr/bin/python3 "$here/session_check.py" "$program_pid" "$drive" harbour.jpg night.jpg notes.txt \
+    -- "$mode" || status=1
+
+# The end a session asks for: the windows close and the program ends by
+# itself.
+kill -TERM "$program_pid"
+wait_until '! kill -0 "$program_pid" 2> /dev/null' "the program to end after SIGTERM"
+code=0
+wait "$program_pid" || code=$?
+program_pid=
+if [ $code -ne 0 ]; then
+    echo "FAIL: the program ended with $code"; status=1
+else
+    echo "ok: the program ended cleanly"
+fi
+if [ $status -ne 0 ]; then
+    echo "--- the program's output"; cat "$work/program.log"
+fi
+exit $status
