@@ -1,5 +1,6 @@
 # Quick start on Debian: `make run` or `make test`. Both install what is
-# missing (as root), configure and build in build/.
+# missing (as root), configure and build in build/. On a system without
+# `make`, `sh quickstart.sh run` and `sh quickstart.sh test` do the same.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -9,50 +10,102 @@ FUZZ_SECONDS ?= 60
 FUZZ_WORK  ?= fuzz-corpus-work
 FUZZ_TARGETS = bmp_reader thumbnail_routine
 
-# Build and test dependencies, all Debian packages.
-PACKAGES = cmake make g++ pkg-config ninja-build \
-           qt6-base-dev libjpeg62-turbo-dev libmount-dev libgtest-dev \
-           libjpeg-turbo-progs locales-all \
-           librsvg2-bin desktop-file-utils appstream
-FUZZ_PACKAGES = clang libclang-rt-14-dev
+# Debian package sets, one line per package so that adding one is a
+# one-line change.
+# Building and running the program:
+BUILD_PACKAGES = \
+	cmake \
+	make \
+	g++ \
+	pkg-config \
+	ninja-build \
+	qt6-base-dev \
+	qt6-qpa-plugins \
+	libxkbcommon-dev \
+	libjpeg62-turbo-dev \
+	libmount-dev \
+	librsvg2-bin
+# Running it with no display: a virtual X display, a keyboard to walk the
+# tree, and pictures to show and capture.
+HEADLESS_PACKAGES = \
+	xvfb \
+	xdotool \
+	imagemagick
+# The test suite, on top of the build set:
+TEST_PACKAGES = \
+	libgtest-dev \
+	libjpeg-turbo-progs \
+	locales-all \
+	desktop-file-utils \
+	appstream \
+	xvfb
+FUZZ_PACKAGES = \
+	clang \
+	libclang-rt-14-dev
 # What `make screenshot` runs the program under and draws its pictures with.
-SCREENSHOT_PACKAGES = xvfb xdotool imagemagick
+SCREENSHOT_PACKAGES = $(HEADLESS_PACKAGES)
 
 CMAKE_FLAGS = -G Ninja
+INSTALL_PACKAGES = sh scripts/install-packages.sh
 
-.PHONY: all run test check-sanitize fuzz fuzz-build deps fuzz-deps screenshot-deps build package screenshot clean
+.PHONY: all run run-headless test check-sanitize fuzz fuzz-build deps test-deps fuzz-deps screenshot-deps \
+	build build-program configure-program configure-tests package screenshot clean
 
 all: build
 
 deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" != 0 ]; then \
-	    echo "Missing packages:$$(echo $$missing)"; \
-	    echo "Install them first:  sudo apt-get install $$(echo $$missing)"; exit 1; \
-	  fi; \
-	  echo "Installing:$$(echo $$missing)"; \
-	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	@$(INSTALL_PACKAGES) "the build" $(BUILD_PACKAGES)
+
+test-deps: deps
+	@$(INSTALL_PACKAGES) "the tests" $(TEST_PACKAGES)
+
+fuzz-deps: test-deps
+	@$(INSTALL_PACKAGES) "fuzzing" $(FUZZ_PACKAGES)
+
+screenshot-deps: deps
+	@$(INSTALL_PACKAGES) "a run without a display" $(SCREENSHOT_PACKAGES)
+
+# The same build tree either way: the run configures it without the tests,
+# which need packages the program does not; the test run switches them on.
+configure-program: deps
+	@echo "Configuring in $(BUILD)/"
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DVIGNETTORY_TESTS=OFF > $(BUILD).configure.log 2>&1 || \
+	  { cat $(BUILD).configure.log; exit 1; }
+
+configure-tests: test-deps
+	@echo "Configuring in $(BUILD)/"
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DVIGNETTORY_TESTS=ON > $(BUILD).configure.log 2>&1 || \
+	  { cat $(BUILD).configure.log; exit 1; }
+
+build-program: configure-program
+	@echo "Building the program"
+	@cmake --build $(BUILD) -j $(JOBS) --target vignettory
+
+build: configure-tests
+	@echo "Building the program, its tests, tools and benchmarks"
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# With a display the program simply starts; without one it runs on a virtual
+# display, showing a folder of sample pictures, and leaves a screenshot.
+run: build-program
+	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	  exec ./$(BUILD)/vignettory; \
+	else \
+	  echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running on a virtual X display"; \
+	  $(MAKE) --no-print-directory run-headless; \
 	fi
 
-fuzz-deps:
-	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"
-
-$(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-
-build: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
-
-run: build
-	./$(BUILD)/vignettory
+run-headless: screenshot-deps build-program
+	@scripts/screenshot.sh --keep-running ./$(BUILD)/vignettory $(BUILD)/screenshot.png
 
 test: build check-sanitize
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@echo "Running the tests"
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The Qt-free core's tests once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
-check-sanitize: deps
+check-sanitize: test-deps
+	@echo "Building and running the core tests under AddressSanitizer and UBSan in $(ASAN_BUILD)/"
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DVIGNETTORY_GUI=OFF -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
@@ -82,9 +135,6 @@ fuzz: fuzz-build
 	    -dict=tests/fuzz/jpeg_bmp.dict -artifact_prefix=$(FUZZ_WORK)/$$t- $(FUZZ_WORK)/$$t; \
 	done
 
-screenshot-deps:
-	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(SCREENSHOT_PACKAGES)"
-
 # The Debian package, in $(BUILD)/: the program, its desktop entry, icons and
 # metainfo under /usr.
 package: build
@@ -96,8 +146,8 @@ package: build
 # pictures. SCALE=2 shows it at twice the size instead (into SCREENSHOT).
 SCALE ?= 1
 SCREENSHOT ?= docs/screenshot.png
-screenshot: screenshot-deps build
+screenshot: screenshot-deps build-program
 	scripts/screenshot.sh ./$(BUILD)/vignettory $(SCREENSHOT) $(SCALE)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(FUZZ_WORK)
+	rm -rf $(BUILD) $(BUILD).configure.log $(ASAN_BUILD) $(FUZZ_BUILD) $(FUZZ_WORK)
