@@ -48,7 +48,7 @@ SCREENSHOT_PACKAGES = $(HEADLESS_PACKAGES)
 CMAKE_FLAGS = -G Ninja
 INSTALL_PACKAGES = sh scripts/install-packages.sh
 
-.PHONY: all run run-headless test check-sanitize fuzz fuzz-build deps test-deps fuzz-deps screenshot-deps \
+.PHONY: all run test check-sanitize fuzz fuzz-build deps test-deps fuzz-deps screenshot-deps \
 	build build-program configure-program configure-tests package screenshot clean
 
 all: build
@@ -92,11 +92,9 @@ run: build-program
 	  exec ./$(BUILD)/vignettory; \
 	else \
 	  echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running on a virtual X display"; \
-	  $(MAKE) --no-print-directory run-headless; \
+	  $(MAKE) --no-print-directory screenshot-deps && \
+	  scripts/screenshot.sh --keep-running ./$(BUILD)/vignettory $(BUILD)/screenshot.png; \
 	fi
-
-run-headless: screenshot-deps build-program
-	@scripts/screenshot.sh --keep-running ./$(BUILD)/vignettory $(BUILD)/screenshot.png
 
 test: build check-sanitize
 	@echo "Running the tests"

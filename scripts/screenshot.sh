@@ -37,8 +37,13 @@ cleanup() {
     [ -n "$work" ] && rm -rf "$work" "$(dirname "$fixture")"
 }
 trap cleanup EXIT
-trap "exit 130" INT
-trap "exit 143" TERM
+if [ -n "$keep_running" ]; then
+    # Stopping the program is how a run ends, not a failure.
+    trap 'echo "Stopped."; exit 0' INT TERM
+else
+    trap "exit 130" INT
+    trap "exit 143" TERM
+fi
 
 # --- a virtual display ------------------------------------------------------
 # Started before /tmp is replaced: the program reaches it through the
