@@ -67,15 +67,17 @@ screenshot-deps: deps
 
 # The same build tree either way: the run configures it without the tests,
 # which need packages the program does not; the test run switches them on.
+# cmake's report of what it found goes to DIR.configure.log, shown only when
+# configuring fails: a lookup of an optional library that comes out empty
+# reads like an error where nothing is wrong.
+configure = @echo "Configuring in $(1)/"; \
+	cmake -S . -B $(1) $(CMAKE_FLAGS) $(2) > $(1).configure.log 2>&1 || { cat $(1).configure.log; exit 1; }
+
 configure-program: deps
-	@echo "Configuring in $(BUILD)/"
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DVIGNETTORY_TESTS=OFF > $(BUILD).configure.log 2>&1 || \
-	  { cat $(BUILD).configure.log; exit 1; }
+	$(call configure,$(BUILD),-DVIGNETTORY_TESTS=OFF)
 
 configure-tests: test-deps
-	@echo "Configuring in $(BUILD)/"
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DVIGNETTORY_TESTS=ON > $(BUILD).configure.log 2>&1 || \
-	  { cat $(BUILD).configure.log; exit 1; }
+	$(call configure,$(BUILD),-DVIGNETTORY_TESTS=ON)
 
 build-program: configure-program
 	@echo "Building the program"
@@ -103,7 +105,6 @@ test: build check-sanitize
 # The Qt-free core's tests once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 check-sanitize: test-deps
-	@echo "Building and running the core tests under AddressSanitizer and UBSan in $(ASAN_BUILD)/"
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DVIGNETTORY_GUI=OFF -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"

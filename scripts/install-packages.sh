@@ -37,18 +37,28 @@ disk=$(printf '%s\n' "$plan" | sed -n 's/^After this operation, \(.*\) of additi
 packages() { if [ "$1" = 1 ]; then echo "1 package"; else echo "$1 packages"; fi; }
 echo "Installing $(packages "${total:-?}") for $what (${disk:-size unknown} on disk):$missing and what they need"
 
-# apt-get's own output is a few lines per package: count them instead.
-status_file=$(mktemp)
-trap 'rm -f "$status_file"' EXIT
+# apt-get's own output is a few lines per package, and dpkg's arrives in
+# bursts through a pipe: apt's status lines (download, then install, each in
+# per cent) give the progress instead, and the rest is shown only on failure.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 {
-    apt-get install -y -q --no-install-recommends -o Dpkg::Use-Pty=0 $missing 2>&1 || echo $? > "$status_file"
-} | awk -v total="${total:-?}" -v step=$(( ${total:-0} / 10 + 1 )) '
-    /^Get:/         { fetched++; if (fetched % step == 0) printf "  fetched %d of %d\n", fetched, total; fflush() }
-    /^Unpacking /   { unpacked++; if (unpacked % step == 0) printf "  unpacked %d of %d\n", unpacked, total; fflush() }
-    /^Setting up /  { done++;    if (done % step == 0)    printf "  set up %d of %d\n", done, total; fflush() }
-    /^(E|W): /      { print; fflush() }'
-if [ -s "$status_file" ]; then
-    echo "apt-get install failed (exit $(cat "$status_file"))"
+    apt-get install -y -q --no-install-recommends -o Dpkg::Use-Pty=0 -o APT::Status-Fd=3 $missing \
+        3>&1 > "$work/apt.log" 2>&1 || echo $? > "$work/status"
+} | awk -F: '
+    function show(phase, percent,   step) {
+        step = int(percent / 10) * 10
+        if (phase != shown_phase || step > shown_step) {
+            printf "  %s: %d %%\n", phase, step
+            fflush()
+            shown_phase = phase; shown_step = step
+        }
+    }
+    /^dlstatus:/ { show("downloading", $3) }
+    /^pmstatus:/ { show("installing", $3) }'
+if [ -s "$work/status" ]; then
+    cat "$work/apt.log"
+    echo "apt-get install failed (exit $(cat "$work/status"))"
     exit 1
 fi
 echo "Installed $(packages "${total:-?}") for $what"
