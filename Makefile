@@ -1,5 +1,6 @@
 # Quick start on Debian: `make run` or `make test`. Both install what is
-# missing (as root), configure and build in build/.
+# missing (as root), configure and build in build/. On a system without
+# `make`, `sh quickstart.sh run` and `sh quickstart.sh test` do the same.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -10,60 +11,117 @@ FUZZ_SECONDS ?= 60
 FUZZ_WORK  ?= fuzz-corpus-work
 FUZZ_TARGETS = bmp_reader thumbnail_routine
 
-# Build and test dependencies, all Debian packages. strace shows a test which
-# files the thumbnail routine opens.
-PACKAGES = cmake make g++ pkg-config ninja-build \
-           qt6-base-dev libjpeg62-turbo-dev libmount-dev libgtest-dev \
-           libjpeg-turbo-progs locales-all strace \
-           librsvg2-bin desktop-file-utils appstream
-FUZZ_PACKAGES = clang libclang-rt-14-dev
-# What the session checks of `make test` run the program under: a headless
-# Wayland compositor with Qt's Wayland plugin, Xvfb with xdotool, and the
-# accessibility bus with its Python client; a scratch drive of pictures is
-# made with e2fsprogs and mounted in a namespace of util-linux's unshare.
-SESSION_TEST_PACKAGES = weston qt6-wayland xvfb xdotool at-spi2-core python3-pyatspi \
-                        dbus-daemon e2fsprogs util-linux
+# Debian package sets, one line per package so that adding one is a
+# one-line change.
+# Building and running the program:
+BUILD_PACKAGES = \
+	cmake \
+	make \
+	g++ \
+	pkg-config \
+	ninja-build \
+	qt6-base-dev \
+	qt6-qpa-plugins \
+	libxkbcommon-dev \
+	libjpeg62-turbo-dev \
+	libmount-dev \
+	librsvg2-bin
+# Running it with no display: a virtual X display, a keyboard to walk the
+# tree, and pictures to show and capture.
+HEADLESS_PACKAGES = \
+	xvfb \
+	xdotool \
+	imagemagick
+# The test suite, on top of the build set. strace shows a test which files
+# the thumbnail routine opens. The session checks run the program under a
+# headless Wayland compositor with Qt's Wayland plugin, under Xvfb with
+# xdotool, and with the accessibility bus and its Python client; they mount a
+# scratch drive of pictures made with e2fsprogs in a namespace of util-linux's
+# unshare.
+TEST_PACKAGES = \
+	libgtest-dev \
+	libjpeg-turbo-progs \
+	locales-all \
+	desktop-file-utils \
+	appstream \
+	strace \
+	xvfb \
+	xdotool \
+	weston \
+	qt6-wayland \
+	at-spi2-core \
+	python3-pyatspi \
+	dbus-daemon \
+	e2fsprogs \
+	util-linux
+FUZZ_PACKAGES = \
+	clang \
+	libclang-rt-14-dev
 # What `make screenshot` runs the program under and draws its pictures with.
-SCREENSHOT_PACKAGES = xvfb xdotool imagemagick
+SCREENSHOT_PACKAGES = $(HEADLESS_PACKAGES)
 
 # `make test` builds with warnings as errors; `make run` does not, so that a
 # newer compiler's new warning never stops someone from running the program.
 WERROR ?= OFF
 CMAKE_FLAGS = -G Ninja -DVIGNETTORY_WERROR=$(WERROR)
+INSTALL_PACKAGES = sh scripts/install-packages.sh
 
-.PHONY: all run test test-deps check-sanitize check-asan check-tsan fuzz fuzz-build deps fuzz-deps screenshot-deps build package screenshot clean
+.PHONY: all run test check-sanitize check-asan check-tsan fuzz fuzz-build deps test-deps fuzz-deps screenshot-deps \
+	build build-program configure-program configure-tests package screenshot clean
 
 all: build
 
 deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" != 0 ]; then \
-	    echo "Missing packages:$$(echo $$missing)"; \
-	    echo "Install them first:  sudo apt-get install $$(echo $$missing)"; exit 1; \
-	  fi; \
-	  echo "Installing:$$(echo $$missing)"; \
-	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	@$(INSTALL_PACKAGES) "the build" $(BUILD_PACKAGES)
+
+test-deps: deps
+	@$(INSTALL_PACKAGES) "the tests" $(TEST_PACKAGES)
+
+fuzz-deps: test-deps
+	@$(INSTALL_PACKAGES) "fuzzing" $(FUZZ_PACKAGES)
+
+screenshot-deps: deps
+	@$(INSTALL_PACKAGES) "a run without a display" $(SCREENSHOT_PACKAGES)
+
+# The same build tree either way: the run configures it without the tests,
+# which need packages the program does not; the test run switches them on.
+# cmake's report of what it found goes to DIR.configure.log, shown only when
+# configuring fails: a lookup of an optional library that comes out empty
+# reads like an error where nothing is wrong.
+configure = @echo "Configuring in $(1)/"; \
+	cmake -S . -B $(1) $(CMAKE_FLAGS) $(2) > $(1).configure.log 2>&1 || { cat $(1).configure.log; exit 1; }
+
+configure-program: deps
+	$(call configure,$(BUILD),-DVIGNETTORY_TESTS=OFF)
+
+configure-tests: test-deps
+	$(call configure,$(BUILD),-DVIGNETTORY_TESTS=ON)
+
+build-program: configure-program
+	@echo "Building the program"
+	@cmake --build $(BUILD) -j $(JOBS) --target vignettory
+
+build: configure-tests
+	@echo "Building the program, its tests, tools and benchmarks"
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# With a display the program simply starts; without one it runs on a virtual
+# display, showing a folder of sample pictures, and leaves a screenshot.
+run: build-program
+	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	  exec ./$(BUILD)/vignettory; \
+	else \
+	  echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running on a virtual X display"; \
+	  $(MAKE) --no-print-directory screenshot-deps && \
+	  scripts/screenshot.sh --keep-running ./$(BUILD)/vignettory $(BUILD)/screenshot.png; \
 	fi
 
-test-deps:
-	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(SESSION_TEST_PACKAGES)"
-
-fuzz-deps:
-	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"
-
-# Configured every time, so that the warning setting follows the target.
-build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
-
-run: build
-	./$(BUILD)/vignettory
-
-# Tests that need a tool which `deps` installs fail, rather than skip, without it.
+# Tests that need a tool which `test-deps` installs fail, rather than skip,
+# without it.
 test: WERROR = ON
-test: test-deps build check-sanitize
-	cd $(BUILD) && VIGNETTORY_REQUIRE_TEST_TOOLS=1 ctest --output-on-failure -j $(JOBS)
+test: build check-sanitize
+	@echo "Running the tests"
+	@cd $(BUILD) && VIGNETTORY_REQUIRE_TEST_TOOLS=1 ctest --output-on-failure -j $(JOBS)
 
 # The suite once more under the sanitizers: all of it, window tests included,
 # under AddressSanitizer and UndefinedBehaviorSanitizer with leak checking;
@@ -73,27 +131,32 @@ test: test-deps build check-sanitize
 # tests/sanitizers/.
 check-sanitize: check-asan check-tsan
 
-SANITIZER_CONFIG = $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug
+SANITIZER_CONFIG = -DCMAKE_BUILD_TYPE=Debug -DVIGNETTORY_TESTS=ON
 SUPPRESSIONS = $(CURDIR)/tests/sanitizers
 ASAN_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
 TSAN_TESTS = thread_test thumbnail_worker_test thumbnail_view_test
 
-check-asan: deps
-	cmake -S . -B $(ASAN_BUILD) $(SANITIZER_CONFIG) \
-	  -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(ASAN_FLAGS)"
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+check-asan: test-deps
+	$(call configure,$(ASAN_BUILD),$(SANITIZER_CONFIG) \
+	  -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(ASAN_FLAGS)")
+	@echo "Building the suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@echo "Running the tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  LSAN_OPTIONS=suppressions=$(SUPPRESSIONS)/lsan.supp:print_suppressions=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1 VIGNETTORY_REQUIRE_TEST_TOOLS=1 ctest --output-on-failure -j $(JOBS)
+	  UBSAN_OPTIONS=print_stacktrace=1 VIGNETTORY_REQUIRE_TEST_TOOLS=1 \
+	  ctest --output-on-failure -j $(JOBS)
 
-check-tsan: deps
-	cmake -S . -B $(TSAN_BUILD) $(SANITIZER_CONFIG) \
-	  -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)"
-	cmake --build $(TSAN_BUILD) -j $(JOBS) $(addprefix --target ,$(TSAN_TESTS))
-	cd $(TSAN_BUILD) && VIGNETTORY_REQUIRE_TEST_TOOLS=1 TSAN_OPTIONS=suppressions=$(SUPPRESSIONS)/tsan.supp:second_deadlock_stack=1 \
-	  ctest --output-on-failure -j $(JOBS) \
-	  -R '^($(subst $(eval) ,|,$(TSAN_TESTS)))$$'
+check-tsan: test-deps
+	$(call configure,$(TSAN_BUILD),$(SANITIZER_CONFIG) \
+	  -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)")
+	@echo "Building the thread layer's and the worker's tests under ThreadSanitizer"
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) $(addprefix --target ,$(TSAN_TESTS))
+	@echo "Running them under ThreadSanitizer"
+	@cd $(TSAN_BUILD) && VIGNETTORY_REQUIRE_TEST_TOOLS=1 \
+	  TSAN_OPTIONS=suppressions=$(SUPPRESSIONS)/tsan.supp:second_deadlock_stack=1 \
+	  ctest --output-on-failure -j $(JOBS) -R '^($(subst $(eval) ,|,$(TSAN_TESTS)))$$'
 
 # libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer,
 # with the whole core instrumented.
@@ -118,9 +181,6 @@ fuzz: fuzz-build
 	    -dict=tests/fuzz/jpeg_bmp.dict -artifact_prefix=$(FUZZ_WORK)/$$t- $(FUZZ_WORK)/$$t; \
 	done
 
-screenshot-deps:
-	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(SCREENSHOT_PACKAGES)"
-
 # The Debian package, in $(BUILD)/: the program, its desktop entry, icons and
 # metainfo under /usr.
 package: build
@@ -132,8 +192,8 @@ package: build
 # pictures. SCALE=2 shows it at twice the size instead (into SCREENSHOT).
 SCALE ?= 1
 SCREENSHOT ?= docs/screenshot.png
-screenshot: screenshot-deps build
+screenshot: screenshot-deps build-program
 	scripts/screenshot.sh ./$(BUILD)/vignettory $(SCREENSHOT) $(SCALE)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(FUZZ_WORK)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(FUZZ_WORK) *.configure.log

@@ -4,18 +4,30 @@
 # the keyboard as a user would, waits until every thumbnail is drawn and saves
 # the window.
 #
-# usage: scripts/screenshot.sh PROGRAM OUTPUT.png [SCALE_FACTOR]
+# usage: scripts/screenshot.sh [--keep-running] PROGRAM OUTPUT.png [SCALE_FACTOR]
 #
 # Run as root, it shows the program an empty /tmp of its own (a private mount
 # namespace), so that the tree around the pictures holds nothing but them.
+# With --keep-running the program goes on running after the screenshot, on
+# the real /tmp, until it is stopped; that is how it runs without a display.
 set -eu
 
+keep_running=
+if [ "${1:-}" = --keep-running ]; then
+    keep_running=yes
+    shift
+fi
 program=$(realpath "$1")
 output=$2
 scale=${3:-1}
+say() { [ -z "$keep_running" ] || echo "$@"; }
 
 # A fixed place, so that the path in the window's caption reads well.
-fixture=/tmp/vignettory-screenshot/Holiday
+if [ -n "$keep_running" ]; then
+    fixture=/tmp/vignettory-samples/Holiday
+else
+    fixture=/tmp/vignettory-screenshot/Holiday
+fi
 xvfb_pid=
 program_pid=
 work=
@@ -24,7 +36,14 @@ cleanup() {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     [ -n "$work" ] && rm -rf "$work" "$(dirname "$fixture")"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+if [ -n "$keep_running" ]; then
+    # Stopping the program is how a run ends, not a failure.
+    trap 'echo "Stopped."; exit 0' INT TERM
+else
+    trap "exit 130" INT
+    trap "exit 143" TERM
+fi
 
 # --- a virtual display ------------------------------------------------------
 # Started before /tmp is replaced: the program reaches it through the
@@ -44,7 +63,7 @@ if [ -z "${VIGNETTORY_SCREENSHOT_DISPLAY:-}" ]; then
     VIGNETTORY_SCREENSHOT_DISPLAY=:$(cat "$display_file")
     rm -f "$display_file"
     export VIGNETTORY_SCREENSHOT_DISPLAY
-    if [ "$(id -u)" = 0 ] && command -v unshare > /dev/null; then
+    if [ -z "$keep_running" ] && [ "$(id -u)" = 0 ] && command -v unshare > /dev/null; then
         # The picture comes back on descriptor 4, since the output path may
         # well lie in the /tmp that the namespace hides.
         mkdir -p "$(dirname "$output")"
@@ -52,7 +71,7 @@ if [ -z "${VIGNETTORY_SCREENSHOT_DISPLAY:-}" ]; then
         echo "saved $output ($(identify -format '%wx%h' "$output"))"
         exit
     fi
-elif [ "$(id -u)" = 0 ]; then
+elif [ -z "$keep_running" ] && [ "$(id -u)" = 0 ]; then
     mount -t tmpfs -o size=256m,mode=1777 vignettory-screenshot /tmp
 fi
 DISPLAY=$VIGNETTORY_SCREENSHOT_DISPLAY
@@ -83,6 +102,7 @@ landscape() { # file width height sky-top sky-bottom far-hills near-hills sun se
         -fill "$7" -draw "$(hills "$2" "$3" 0.75 0.06 "$(($9 + 1))")" \
         -quality 90 "$1"
 }
+say "Drawing sample pictures in $fixture"
 rm -rf "$(dirname "$fixture")"
 mkdir -p "$fixture"
 # A tmpfs lists the newest file first: the pictures are made in the reverse
@@ -102,6 +122,7 @@ landscape "$fixture/dunes.jpg"         1200  800 '#f6b26b' '#fde9c9' '#e69138' '
 landscape "$fixture/alpine lake.jpg"   1600 1067 '#5b9bd5' '#e8f4ff' '#7a9a86' '#2f5d3a' '#fff4c2' 11
 
 # --- the program --------------------------------------------------------------
+say "Starting the program on the virtual display $DISPLAY and opening $fixture"
 XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale LC_ALL=C.UTF-8 "$program" > "$work/program.log" 2>&1 &
 program_pid=$!
 window=$(xdotool search --sync --onlyvisible --name '^Vignettory$' | head -n 1)
@@ -140,6 +161,7 @@ xdotool key Tab Tab Down
 
 # The worker draws thumbnails one by one; it is done once two captures a
 # second apart are the same.
+say "Waiting until the thumbnails are drawn"
 import -window "$window" "$work/before.png"
 tries=0
 while :; do
@@ -157,4 +179,12 @@ else
     mkdir -p "$(dirname "$output")"
     convert "$work/after.png" -strip "$output"
     echo "saved $output ($(identify -format '%wx%h' "$output"))"
+fi
+
+if [ -n "$keep_running" ]; then
+    echo "Screenshot of the window: $(realpath "$output")"
+    echo "The program runs on the virtual display $DISPLAY (its output: $work/program.log)."
+    echo "Stop it with Ctrl+C, or with: kill $$"
+    wait "$program_pid" || true
+    program_pid=
 fi

@@ -2,11 +2,16 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <linux/capability.h>
 #include <map>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -142,12 +147,28 @@ INSTANTIATE_TEST_SUITE_P(Paths, SearchThatCannotStart, testing::Values(
     NotStartedCase{"a file named without the slash", "picture.jpg", ENOTDIR},
     NotStartedCase{"the storage root's empty path", "", ENOENT}));
 
+// Runs `check` on a thread of its own whose permission checks bind, root's
+// too: capabilities belong to a thread, so that thread drops the two that
+// override file permissions and the rest of the process keeps them.
+void with_file_permissions_binding(const std::function<void()>& check) {
+    std::thread([&check] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+        ASSERT_EQ(::syscall(SYS_capget, &header, data), 0) << std::strerror(errno);
+        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            data[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
+        ASSERT_EQ(::syscall(SYS_capset, &header, data), 0) << std::strerror(errno);
+        check();
+    }).join();
+}
+
 TEST_F(DirectorySearchTest, FolderWithoutPermissionDoesNotStart) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     fs::permissions(folder_ + "sub", fs::perms::none);
-    DirectorySearch search(folder_ + "sub/", DirectorySearch::Wanted::everything);
-    EXPECT_FALSE(search.started());
-    EXPECT_EQ(errno, EACCES);
+    with_file_permissions_binding([this] {
+        DirectorySearch search(folder_ + "sub/", DirectorySearch::Wanted::everything);
+        EXPECT_FALSE(search.started());
+        EXPECT_EQ(errno, EACCES);
+    });
     fs::permissions(folder_ + "sub", fs::perms::owner_all);
 }
 
