@@ -11,7 +11,7 @@ FUZZ_TARGETS = bmp_reader thumbnail_routine
 
 # Build and test dependencies, all Debian packages.
 PACKAGES = cmake make g++ pkg-config ninja-build \
-           qt6-base-dev libjpeg62-turbo-dev libmount-dev libgtest-dev \
+           qt6-base-dev libjpeg62-turbo-dev libmount-dev libzstd-dev libgtest-dev \
            libjpeg-turbo-progs locales-all \
            librsvg2-bin desktop-file-utils appstream
 FUZZ_PACKAGES = clang libclang-rt-14-dev
