@@ -25,6 +25,7 @@ BUILD_PACKAGES = \
 	libxkbcommon-dev \
 	libjpeg62-turbo-dev \
 	libmount-dev \
+	libzstd-dev \
 	librsvg2-bin
 # Running it with no display: a virtual X display, a keyboard to walk the
 # tree, and pictures to show and capture.

@@ -35,11 +35,13 @@ void TMainForm::rebild_thumb() {
     AddLogLine(QStringLiteral("Current_folder_path: \"") + folder + u'"');
     const int size_index = thumb_size_ComboBox->currentIndex();
     const int edge = Thumb_sizes.at(static_cast<std::size_t>(size_index));
+    // Thumbnails are made at the screen's resolution and shown at `edge`.
+    const qreal pixel_ratio = ListView->devicePixelRatioF();
     try {
         stop_thumb_thread();
         Thumb_thread = std::make_unique<Tmake_thumbnails_in_folder>();
         Thumb_thread->SetFreeOnTerminate(false);
-        Thumb_thread->Thumb_size = edge;
+        Thumb_thread->Thumb_size = TImageList::device_edge_for(edge, pixel_ratio);
         Thumb_thread->Folder_path = Current_folder_path;
         Thumb_thread->Window = this;
         // The old worker has ended, so nothing refers to the old items and pictures any more.
@@ -48,8 +50,8 @@ void TMainForm::rebild_thumb() {
             ListView->SetLargeImages(nullptr);
             Thumb_ImageList.reset();
         }
-        Thumb_ImageList = std::make_unique<TImageList>(edge);
-        Thumb_ImageList->Add(make_placeholder(edge));
+        Thumb_ImageList = std::make_unique<TImageList>(edge, pixel_ratio);
+        Thumb_ImageList->Add(make_placeholder(edge, Thumb_ImageList->device_edge()));
         ListView->SetLargeImages(Thumb_ImageList.get());
         ListView->SetFontSize(Thumb_font_sizes.at(static_cast<std::size_t>(size_index)));
         ProgressBar->setValue(0);

@@ -1,9 +1,14 @@
-// vignettory-folder-bench DIR [EDGE]: runs the real main window on the
-// offscreen platform, shows DIR at EDGE pixels (one of the size selector's
-// choices, 64 by default) and prints
-//   items=N thumbnails=N listed_s=X done_s=Y peak_mb=Z
+// vignettory-folder-bench DIR [EDGE] [--scroll[=WxH]]: runs the real main
+// window on the offscreen platform, shows DIR at EDGE pixels (one of the size
+// selector's choices, 64 by default) and prints
+//   items=N thumbnails=N listed_s=X done_s=Y peak_mb=Z ratio=R packed_kb=K
 // items listed, thumbnails made, seconds from the rebuild to the end of the
-// listing and to the end of the worker, and the peak resident memory.
+// listing and to the end of the worker, the peak resident memory, the device
+// pixel ratio (QT_SCALE_FACTOR sets it) and the image list's packed bytes per
+// thumbnail. With --scroll it then pages the icon list (enlarged to W x H
+// logical pixels if given) from top to bottom, painting each screenful at
+// once, and prints
+//   frames=N viewport=WxH median_ms=X slowest_ms=Y peak_mb=Z
 //
 // vignettory-folder-bench --listing DIR [EDGE]: the same, but ends with the
 // listing; done_s is then the end of the listing too.
@@ -17,6 +22,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -41,7 +48,8 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: vignettory-folder-bench [--busy N] DIR [EDGE]  (EDGE: 24 32 64 100 150 200)\n");
+                 "usage: vignettory-folder-bench [--busy N | --listing] DIR [EDGE] [--scroll[=WxH]]\n"
+                 "       (EDGE: 24 32 64 100 150 200)\n");
     return 2;
 }
 
@@ -104,9 +112,43 @@ double peak_megabytes() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
 }
 
+// Pages the list from top to bottom, painting each screenful before the next,
+// as a user dragging through the folder would see it.
+void scroll_through(TListView& view) {
+    QScrollBar& bar = *view.verticalScrollBar();
+    QWidget& viewport = *view.viewport();
+    // Painted into an image of the screen's resolution: an offscreen window is
+    // never exposed, so a repaint would draw nothing.
+    const qreal ratio = viewport.devicePixelRatioF();
+    QImage screen((QSizeF(viewport.size()) * ratio).toSize(), QImage::Format_RGB32);
+    screen.setDevicePixelRatio(ratio);
+    std::vector<double> frames_ms;
+    QElapsedTimer frame;
+    for (int position = 0;; position += bar.pageStep()) {
+        bar.setValue(std::min(position, bar.maximum()));
+        QCoreApplication::processEvents();  // the view lays out the new position
+        frame.start();
+        viewport.render(&screen);
+        frames_ms.push_back(static_cast<double>(frame.nsecsElapsed()) / 1e6);
+        if (position >= bar.maximum()) break;
+    }
+    std::vector<double> sorted = frames_ms;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("frames=%zu viewport=%dx%d median_ms=%.2f slowest_ms=%.2f peak_mb=%.1f\n", frames_ms.size(),
+                view.viewport()->width(), view.viewport()->height(), sorted[sorted.size() / 2], sorted.back(),
+                peak_megabytes());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --scroll=WxH pages a list view enlarged to W x H, as on a larger window.
+    const std::string last = argc > 2 ? argv[argc - 1] : "";
+    const bool scroll = last.rfind("--scroll", 0) == 0;
+    int view_width = 0;
+    int view_height = 0;
+    if (scroll && std::sscanf(last.c_str(), "--scroll=%dx%d", &view_width, &view_height) != 2) view_width = 0;
+    if (scroll) --argc;
     if (argc >= 3 && std::strcmp(argv[1], "--busy") == 0) {
         const int busy = std::atoi(argv[2]);
         if (busy < 1 || argc < 4 || argc > 5) return usage();
@@ -159,7 +201,18 @@ int main(int argc, char** argv) {
 
     const int items = form.ListView->Items().count();
     const int thumbnails = form.thumb_image_list() ? form.thumb_image_list()->count() - 1 : 0;
-    std::printf("items=%d thumbnails=%d listed_s=%.3f done_s=%.3f peak_mb=%.1f\n", items, thumbnails,
-                listed_s, done_s, peak_megabytes());
+    const TImageList* images = form.thumb_image_list();
+    const double packed_kb =
+        images && images->count() > 0 ? static_cast<double>(images->packed_bytes()) / images->count() / 1024 : 0;
+    std::printf("items=%d thumbnails=%d listed_s=%.3f done_s=%.3f peak_mb=%.1f ratio=%.2f packed_kb=%.1f\n",
+                items, thumbnails, listed_s, done_s, peak_megabytes(),
+                images ? images->device_pixel_ratio() : 1.0, packed_kb);
+    std::fflush(stdout);
+    if (scroll && view_width > 0) {
+        form.setFixedSize(form.ListView->x() + view_width, form.ListView->y() + view_height);
+        form.ListView->resize(view_width, view_height);
+        QCoreApplication::processEvents();
+    }
+    if (scroll && !listing_only) scroll_through(*form.ListView);
     return 0;
 }

@@ -1,22 +1,55 @@
 #include "thumbs/image_list.h"
 
 #include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <stdexcept>
 
 namespace vignettory {
+namespace {
 
-TImageList::TImageList(int edge) : edge_(edge) {}
+// Unpacked pictures kept for repainting, in bytes at a device pixel ratio of
+// 1: about 75 thumbnails of 200 pixels, two screenfuls of a large window.
+// The budget grows with the square of the ratio, as the pictures do.
+constexpr qreal kPaintedBytesAtRatio1 = 12.0 * 1024 * 1024;
+
+}  // namespace
+
+int TImageList::device_edge_for(int edge, qreal device_pixel_ratio) {
+    return std::max(1, static_cast<int>(std::lround(edge * device_pixel_ratio)));
+}
+
+TImageList::TImageList(int edge, qreal device_pixel_ratio)
+    : edge_(edge),
+      device_pixel_ratio_(device_pixel_ratio),
+      device_edge_(device_edge_for(edge, device_pixel_ratio)),
+      painted_(static_cast<qsizetype>(kPaintedBytesAtRatio1 * device_pixel_ratio * device_pixel_ratio)) {}
 
 int TImageList::Add(const vignettory::Picture& picture) {
     // A picture of another size is refused rather than cropped or padded:
     // a thumbnail made for the previous size must never show in this list.
-    if (picture.width() != edge_ || picture.height() != edge_) {
+    if (picture.width() != device_edge_ || picture.height() != device_edge_) {
         throw std::invalid_argument("Picture is not of the image list's picture size");
     }
-    // The QImage only borrows the picture's bytes; QPixmap::fromImage copies them.
-    const QImage image(picture.row(0), edge_, edge_, picture.width() * 3, QImage::Format_RGB888);
-    pictures_.push_back(QPixmap::fromImage(image));
+    pictures_.push_back(packer_.pack(picture));
+    packed_bytes_ += pictures_.back().stored_bytes();
     return count() - 1;
+}
+
+QPixmap TImageList::pixmap(int index) const {
+    const PackedPicture& packed = pictures_.at(static_cast<std::size_t>(index));
+    if (const QPixmap* kept = painted_.object(index)) return *kept;
+    QImage square(device_edge_, device_edge_, QImage::Format_RGB32);
+    if (square.isNull()) throw std::bad_alloc();
+    unpacker_.unpack(packed, reinterpret_cast<std::uint32_t*>(square.bits()),
+                     square.bytesPerLine() / static_cast<qsizetype>(sizeof(std::uint32_t)));
+    auto painted = std::make_unique<QPixmap>(QPixmap::fromImage(std::move(square)));
+    painted->setDevicePixelRatio(device_pixel_ratio_);
+    const QPixmap result = *painted;
+    const qsizetype bytes = qsizetype{device_edge_} * device_edge_ * 4;
+    painted_.insert(index, painted.release(), bytes);
+    return result;
 }
 
 }  // namespace vignettory

@@ -29,7 +29,7 @@ inline constexpr int kWorkerFailed = -1;
 class Tmake_thumbnails_in_folder : public TThread {
 public:
     std::string Folder_path;  // ends in "/"; empty for the storage root
-    int Thumb_size = 0;
+    int Thumb_size = 0;       // in screen pixels: the image list's device edge
     ThumbnailWindow* Window = nullptr;  // what the main-thread steps work on
 
 protected:

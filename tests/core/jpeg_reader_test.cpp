@@ -419,7 +419,7 @@ Bytes with_first_scan_repeated(const Bytes& bytes, int times) {
         many.insert(many.end(), bytes.begin() + static_cast<std::ptrdiff_t>(first_scan),
                     bytes.begin() + static_cast<std::ptrdiff_t>(second_scan));
     }
-    for (const std::uint8_t b : {0xff, 0xd9}) many.push_back(b);
+    many.insert(many.end(), {0xff, 0xd9});
     return many;
 }
 

@@ -168,9 +168,13 @@ void ThumbnailWorkerTest::rebuildWhileProcessingKeepsTheOldThumbnailsOut() {
     QFETCH(int, from_size);
     QFETCH(int, to_size);
     QFETCH(bool, other_folder);
+    // Pictures that take milliseconds each, so that the main thread, having
+    // served the first thumbnail, goes back to its event loop before the
+    // worker asks for the next step.
     const TempFolder old_folder;
+    const Bytes red_picture = encode_jpeg(1000, 1000, [](int, int) { return kRed; });
     for (int i = 0; i < 4; ++i) {
-        old_folder.write("old" + std::to_string(i) + ".bmp", solid_bmp(30, 30, kRed));
+        old_folder.write("old" + std::to_string(i) + ".jpg", red_picture);
     }
     const TempFolder new_folder;
     for (int i = 0; i < 3; ++i) {

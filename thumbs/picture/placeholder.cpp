@@ -1,5 +1,7 @@
 #include "thumbs/picture/placeholder.h"
 
+#include <cstdint>
+
 namespace vignettory {
 
 Picture make_placeholder(int edge) {
@@ -13,6 +15,20 @@ Picture make_placeholder(int edge) {
         if (i > 0) picture.set_pixel(edge - i, i, kBlack);
     }
     return picture;
+}
+
+Picture make_placeholder(int edge, int device_edge) {
+    const Picture placeholder = make_placeholder(edge);
+    if (device_edge == edge) return placeholder;
+    Picture scaled(device_edge, device_edge);
+    for (int y = 0; y < device_edge; ++y) {
+        const int from_y = static_cast<int>(std::int64_t{y} * edge / device_edge);
+        for (int x = 0; x < device_edge; ++x) {
+            const int from_x = static_cast<int>(std::int64_t{x} * edge / device_edge);
+            scaled.set_pixel(x, y, placeholder.pixel(from_x, from_y));
+        }
+    }
+    return scaled;
 }
 
 }  // namespace vignettory

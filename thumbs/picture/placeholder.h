@@ -10,4 +10,8 @@ namespace vignettory {
 // runs one pixel below the exact top-right to bottom-left diagonal.
 Picture make_placeholder(int edge);
 
+// The placeholder of `edge` for a screen with more pixels: scaled to
+// `device_edge` by picking, so that it looks the same, only larger.
+Picture make_placeholder(int edge, int device_edge);
+
 }  // namespace vignettory

@@ -1,0 +1,171 @@
+// The image list keeps its pictures packed: what the icon list paints must
+// still be, pixel for pixel, the square the thumbnail routine made, at the
+// screen's resolution. ctest runs this file at device pixel ratios 1, 1.5 and 2.
+
+#include <QComboBox>
+#include <QtTest>
+#include <stdexcept>
+
+#include "thumb_test_window.h"
+#include "thumbs/picture/placeholder.h"
+#include "thumbs/picture/thumbnail_routine.h"
+#include "thumbs/thumb_sizes.h"
+
+using namespace vignettory;
+using namespace vignettory::test;
+
+namespace {
+
+// Fine colour noise, so that the packed bytes have to keep every pixel.
+Rgb noisy(int x, int y) {
+    const auto h = static_cast<std::uint32_t>(x * 73856093) ^ static_cast<std::uint32_t>(y * 19349663);
+    return {static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h >> 16)};
+}
+
+class KeepSquare : public ThumbnailHost {
+public:
+    void send_log_message(const std::string&) override {}
+    void update_thumbnails(const Picture& thumb_bitmap) override { square = thumb_bitmap; }
+    Picture square;
+};
+
+// What the routine itself makes of the file at `edge` screen pixels.
+QImage routine_square(const std::string& folder, const std::string& name, int edge) {
+    KeepSquare host;
+    process_image_in_folder(folder, name, edge, host);
+    return QImage(host.square.row(0), edge, edge, edge * 3, QImage::Format_RGB888)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage as_rgb32(const Picture& picture) {
+    return QImage(picture.row(0), picture.width(), picture.height(), picture.width() * 3,
+                  QImage::Format_RGB888)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether `part` appears whole, unchanged, somewhere inside `area` of `image`.
+bool contains_exactly(const QImage& image, const QRect& area, const QImage& part) {
+    const QRect search = area.intersected(image.rect());
+    for (int top = search.top(); top + part.height() <= search.bottom() + 1; ++top) {
+        for (int left = search.left(); left + part.width() <= search.right() + 1; ++left) {
+            if (image.copy(left, top, part.width(), part.height()) == part) return true;
+        }
+    }
+    return false;
+}
+
+struct PhotoFolder {
+    TempFolder folder;
+    std::vector<std::string> pictures{"wide.jpg", "tall.jpg", "square.jpg"};
+
+    PhotoFolder() {
+        folder.write("wide.jpg", encode_jpeg(90, 60, noisy));
+        folder.write("tall.jpg", encode_jpeg(30, 70, noisy));
+        folder.write("square.jpg", encode_jpeg(50, 50, noisy));
+        folder.write("notes.txt", text_bytes("not a picture"));
+    }
+};
+
+std::unique_ptr<TMainForm> form_showing(const std::string& folder, int size_index) {
+    auto form = created_form();
+    form->show();
+    form->thumb_size_ComboBox->setCurrentIndex(size_index);
+    select_folder(*form, folder);
+    finish_worker(*form);
+    return form;
+}
+
+}  // namespace
+
+class ImageListTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void itemPicturesAreTheRoutinesSquaresAtTheScreensResolution_data();
+    void itemPicturesAreTheRoutinesSquaresAtTheScreensResolution();
+    void paintedItemsAreTheRoutinesSquares();
+    void picturesNotOfTheListsSizeAreRefused_data();
+    void picturesNotOfTheListsSizeAreRefused();
+};
+
+void ImageListTest::itemPicturesAreTheRoutinesSquaresAtTheScreensResolution_data() {
+    QTest::addColumn<int>("size_index");
+    for (std::size_t i = 0; i < Thumb_sizes.size(); ++i) {
+        QTest::addRow("%d", Thumb_sizes[i]) << static_cast<int>(i);
+    }
+}
+
+void ImageListTest::itemPicturesAreTheRoutinesSquaresAtTheScreensResolution() {
+    QFETCH(int, size_index);
+    const PhotoFolder photos;
+    const auto form = form_showing(photos.folder.path(), size_index);
+    const qreal ratio = form->ListView->devicePixelRatioF();
+    const int edge = Thumb_sizes.at(static_cast<std::size_t>(size_index));
+    const int device_edge = TImageList::device_edge_for(edge, ratio);
+    QCOMPARE(form->thumb_image_list()->device_edge(), device_edge);
+
+    const ThumbnailListModel& items = form->ListView->Items();
+    QCOMPARE(items.count(), 4);
+    for (int row = 0; row < items.count(); ++row) {
+        const std::string& name = items.file_name(row);
+        const QPixmap shown = items.data(items.index(row), Qt::DecorationRole).value<QPixmap>();
+        QCOMPARE(shown.size(), QSize(device_edge, device_edge));
+        QCOMPARE(shown.devicePixelRatio(), ratio);
+        const QImage expected = name == "notes.txt" ? as_rgb32(make_placeholder(edge, device_edge))
+                                                    : routine_square(photos.folder.path(), name, device_edge);
+        QVERIFY2(shown.toImage().convertToFormat(QImage::Format_RGB32) == expected, name.c_str());
+    }
+}
+
+void ImageListTest::paintedItemsAreTheRoutinesSquares() {
+    const PhotoFolder photos;
+    const auto form = form_showing(photos.folder.path(), 5);
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const qreal ratio = form->ListView->devicePixelRatioF();
+    const int device_edge = TImageList::device_edge_for(200, ratio);
+    form->ListView->Items().announce_pending();
+    form->ListView->clearSelection();
+
+    QWidget* viewport = form->ListView->viewport();
+    const QImage painted = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const ThumbnailListModel& items = form->ListView->Items();
+    int checked = 0;
+    for (int row = 0; row < items.count(); ++row) {
+        const std::string& name = items.file_name(row);
+        if (name == "notes.txt") continue;
+        const QRect item = form->ListView->visualRect(items.index(row));
+        if (!viewport->rect().contains(item)) continue;
+        const QRect device_item(item.topLeft() * ratio, item.size() * ratio);
+        QVERIFY2(contains_exactly(painted, device_item,
+                                  routine_square(photos.folder.path(), name, device_edge)),
+                 name.c_str());
+        ++checked;
+    }
+    QVERIFY(checked > 0);
+}
+
+void ImageListTest::picturesNotOfTheListsSizeAreRefused_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("smaller") << 1.0 << 63 << 63;
+    QTest::newRow("larger") << 1.0 << 65 << 65;
+    QTest::newRow("wider only") << 1.0 << 65 << 64;
+    QTest::newRow("taller only") << 1.0 << 64 << 65;
+    QTest::newRow("empty") << 1.0 << 0 << 0;
+    QTest::newRow("logical size on a 2x screen") << 2.0 << 64 << 64;
+    QTest::newRow("larger than the device size") << 2.0 << 129 << 129;
+}
+
+void ImageListTest::picturesNotOfTheListsSizeAreRefused() {
+    QFETCH(qreal, ratio);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    TImageList images(64, ratio);
+    images.Add(make_placeholder(64, images.device_edge()));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, images.Add(Picture(width, height, kBlack)));
+    QCOMPARE(images.count(), 1);
+}
+
+QTEST_MAIN(ImageListTest)
+#include "image_list_test.moc"
