@@ -21,8 +21,13 @@ void keep_a_current_item(QAbstractItemView& view) {
     QAbstractItemModel* model = view.model();
     if (model == nullptr) return;
     // Connected after the view's own handlers, so these run once the view
-    // has dropped a current item that went away.
-    const auto check = [&view] { make_first_row_current(view); };
+    // has dropped a current item that went away. A tree widget's model empties
+    // itself while the widget is being destroyed, when it is no longer a view:
+    // the cast tells, through the object's own type at that moment.
+    QObject* const object = &view;
+    const auto check = [object] {
+        if (auto* alive = qobject_cast<QAbstractItemView*>(object)) make_first_row_current(*alive);
+    };
     QObject::connect(model, &QAbstractItemModel::rowsInserted, &view, check);
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, &view, check);
     QObject::connect(model, &QAbstractItemModel::modelReset, &view, check);

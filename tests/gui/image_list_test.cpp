@@ -18,7 +18,7 @@ namespace {
 
 // Fine colour noise, so that the packed bytes have to keep every pixel.
 Rgb noisy(int x, int y) {
-    const auto h = static_cast<std::uint32_t>(x * 73856093) ^ static_cast<std::uint32_t>(y * 19349663);
+    const std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
     return {static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h >> 16)};
 }
 
