@@ -22,7 +22,13 @@ void keep_a_current_item(QAbstractItemView& view) {
     if (model == nullptr) return;
     // Connected after the view's own handlers, so these run once the view
     // has dropped a current item that went away.
-    const auto check = [&view] { make_first_row_current(view); };
+    // A view whose model goes with it (a tree widget's) hears of the model's
+    // reset while it is torn down, when it is no longer a view: qobject_cast
+    // asks the object what it is now and passes only a whole view on.
+    QObject* const watched = &view;
+    const auto check = [watched] {
+        if (auto* whole_view = qobject_cast<QAbstractItemView*>(watched)) make_first_row_current(*whole_view);
+    };
     QObject::connect(model, &QAbstractItemModel::rowsInserted, &view, check);
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, &view, check);
     QObject::connect(model, &QAbstractItemModel::modelReset, &view, check);
