@@ -21,12 +21,13 @@ void keep_a_current_item(QAbstractItemView& view) {
     QAbstractItemModel* model = view.model();
     if (model == nullptr) return;
     // Connected after the view's own handlers, so these run once the view
-    // has dropped a current item that went away. A tree widget's model empties
-    // itself while the widget is being destroyed, when it is no longer a view:
-    // the cast tells, through the object's own type at that moment.
-    QObject* const object = &view;
-    const auto check = [object] {
-        if (auto* alive = qobject_cast<QAbstractItemView*>(object)) make_first_row_current(*alive);
+    // has dropped a current item that went away.
+    // A view whose model goes with it (a tree widget's) hears of the model's
+    // reset while it is torn down, when it is no longer a view: qobject_cast
+    // asks the object what it is now and passes only a whole view on.
+    QObject* const watched = &view;
+    const auto check = [watched] {
+        if (auto* whole_view = qobject_cast<QAbstractItemView*>(watched)) make_first_row_current(*whole_view);
     };
     QObject::connect(model, &QAbstractItemModel::rowsInserted, &view, check);
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, &view, check);

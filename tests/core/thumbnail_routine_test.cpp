@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <stdexcept>
 
@@ -67,6 +69,14 @@ Bytes bmp_with_signature(const char* signature) {
     return bytes;
 }
 
+// A file kept in tests/data/ because it once found something.
+Bytes data_file(const std::string& name) {
+    std::ifstream in(std::string(SOURCE_DIR) + "/tests/data/" + name, std::ios::binary);
+    Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.empty()) throw std::runtime_error("missing test file " + name);
+    return bytes;
+}
+
 class LoadFailure : public testing::TestWithParam<LoadFailureCase> {};
 
 TEST_P(LoadFailure, WritesThreeLinesThenHandsOverNothing) {
@@ -91,7 +101,11 @@ INSTANTIATE_TEST_SUITE_P(FailureTable, LoadFailure, testing::Values(
     LoadFailureCase{"planes.bmp", test::solid_bmp(4, 4, kRed, 2), "Error to load BMP file "},
     // The name a JPEG reader is asked for decides, not what the file holds.
     LoadFailureCase{"swapped.jpg", test::solid_bmp(4, 4, kRed), "Error to load Jpg image "},
-    LoadFailureCase{"swapped.bmp", test::solid_jpeg(8, 8, kRed), "Error to load BMP file "}));
+    LoadFailureCase{"swapped.bmp", test::solid_jpeg(8, 8, kRed), "Error to load BMP file "},
+    // Found slow by fuzzing: 257 bytes claiming a 64908 x 4352 progressive
+    // grey picture, and a short file that also ran long before failing.
+    LoadFailureCase{"slow_progressive_grey.jpg", data_file("slow_progressive_grey.jpg"), "Error to load Jpg image "},
+    LoadFailureCase{"slow_timeout.jpg", data_file("slow_timeout.jpg"), "Error to load Jpg image "}));
 
 TEST(LoadFailureReport, FirstLineIsTheSystemTextOfTheFailingCall) {
     TempFolder folder;

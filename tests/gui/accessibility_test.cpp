@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QtTest>
 #include <memory>
 
@@ -104,6 +105,16 @@ private slots:
         model.appendRow(new QStandardItem("a.jpg"));
         model.removeRow(0);
         QVERIFY(!view.currentIndex().isValid());
+    }
+
+    // A tree widget's own model goes as the widget is torn down, and tells
+    // of it with a model reset while the view is no longer a view.
+    void treeTornDownWithItemsIsLeftAlone() {
+        auto tree = std::make_unique<QTreeWidget>();
+        tree->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("Storage")}));
+        keep_a_current_item(*tree);
+        tree->setCurrentItem(nullptr);
+        tree.reset();
     }
 
     void mainWindowReadsAsANamedWindow() {
