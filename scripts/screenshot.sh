@@ -128,15 +128,33 @@ program_pid=$!
 window=$(xdotool search --sync --onlyvisible --name '^Vignettory$' | head -n 1)
 xdotool windowfocus --sync "$window"
 
-caption_is() {
+caption_is() { # path seconds
     tries=0
     until [ "$(xdotool getwindowname "$window")" = "$1" ]; do
         tries=$((tries + 1))
-        if [ $tries -gt 100 ]; then
-            echo "the caption stayed \"$(xdotool getwindowname "$window")\", not \"$1\""
+        [ $tries -le $(($2 * 10)) ] || return 1
+        sleep 0.1
+    done
+}
+
+# The tree's type-ahead search goes on with every key that comes within
+# Qt's keyboard input interval (400 ms) of the last one, and starts anew
+# after a longer pause. Pausing for a second before a name lets the previous
+# search end. On a loaded machine the program may take keys in bursts, so a
+# name can still run on from the previous one or break in two: then the
+# caption never shows the folder, and after a pause the name is typed once
+# more, which searches on from the current node.
+select_by_name() { # name path
+    attempt=1
+    while :; do
+        sleep 1
+        xdotool type --delay 40 "$1"
+        caption_is "$2" 5 && return
+        attempt=$((attempt + 1))
+        if [ $attempt -gt 4 ]; then
+            echo "the caption stayed \"$(xdotool getwindowname "$window")\", not \"$2\""
             exit 1
         fi
-        sleep 0.1
     done
 }
 
@@ -145,16 +163,12 @@ caption_is() {
 # (the tree's type-ahead search selects it) and wait for the caption to show
 # the folder's path.
 xdotool key Home Down
-xdotool type --delay 40 '/'
-caption_is /
+select_by_name / /
 path=/
 for folder in $(echo "${fixture#/}" | tr '/' ' '); do
     xdotool key Right
-    # Let the previous search time out, so that typing starts a new one.
-    sleep 1
-    xdotool type --delay 40 "$folder"
     path=$path$folder/
-    caption_is "$path"
+    select_by_name "$folder" "$path"
 done
 # On to the size selector, past the icon list, and one size up.
 xdotool key Tab Tab Down
