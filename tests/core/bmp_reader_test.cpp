@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/core/param_name.h"
-#include <unistd.h>
+#include "tests/support/param_name.h"
+#include "tests/support/picture_fixtures.h"
+#include "tests/support/scratch_folder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,20 +19,27 @@
 namespace vignettory {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using bmp::kCoreHeaderSize;
+using bmp::kFileHeaderSize;
+using bmp::kHeaderSizeWithMasks;
+using bmp::kInfoHeaderSize;
+using bmp::kMasksSize;
+using test::Bytes;
+using test::put_le;
+
+// Later versions of the information header, which the reader takes as the
+// Windows one with the masks inside.
+constexpr std::uint32_t kV4HeaderSize = 108;
+constexpr std::uint32_t kV5HeaderSize = 124;
 
 // ---------------------------------------------------------------------------
 // Building BMP files: every header field is spelled out by the test.
-
-void put_le(Bytes& out, std::uint64_t value, int size) {
-    for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
 
 struct Bmp {
     std::string signature = "BM";
     std::uint32_t file_size = 0;    // the reader ignores it
     std::uint32_t data_offset = 0;  // the reader ignores it
-    std::uint32_t header_size = 40;
+    std::uint32_t header_size = kInfoHeaderSize;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint16_t planes = 1;
@@ -49,7 +57,7 @@ struct Bmp {
         put_le(out, 0, 4);  // reserved
         put_le(out, data_offset, 4);
         put_le(out, header_size, 4);
-        if (header_size == 12) {
+        if (header_size == kCoreHeaderSize) {
             put_le(out, static_cast<std::uint16_t>(width), 2);
             put_le(out, static_cast<std::uint16_t>(height), 2);
             put_le(out, planes, 2);
@@ -65,18 +73,18 @@ struct Bmp {
             put_le(out, 2835, 4);
             put_le(out, colours_used, 4);
             put_le(out, 0, 4);  // colours important, unused
-            const std::size_t header_end = 14 + header_size;
-            if (header_size >= 52) {
+            const std::size_t header_end = kFileHeaderSize + header_size;
+            if (header_size >= kHeaderSizeWithMasks) {
                 for (const std::uint32_t mask : masks) put_le(out, mask, 4);
             }
             out.resize(std::max(out.size(), header_end), 0);
-            if (header_size < 52) {
+            if (header_size < kHeaderSizeWithMasks) {
                 for (const std::uint32_t mask : masks) put_le(out, mask, 4);
             }
         }
         for (const Rgb& entry : table) {
             out.insert(out.end(), {entry.b, entry.g, entry.r});
-            if (header_size != 12) out.push_back(0);
+            if (header_size != kCoreHeaderSize) out.push_back(0);
         }
         out.insert(out.end(), pixels.begin(), pixels.end());
         return out;
@@ -165,29 +173,9 @@ std::string describe(const Picture& picture) {
 
 // ---------------------------------------------------------------------------
 
-class TempFile {
-public:
-    explicit TempFile(const Bytes& bytes) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vignettory-bmp-XXXXXX").string();
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) std::abort();
-        ::close(fd);
-        path_ = pattern;
-        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 ScaledPicture read_bytes(const Bytes& bytes, int edge) {
-    const TempFile file(bytes);
-    return read_bmp_scaled(file.path(), edge);
+    const test::ScratchFolder folder;
+    return read_bmp_scaled(folder.write("picture.bmp", bytes), edge);
 }
 
 // ---------------------------------------------------------------------------
@@ -231,7 +219,7 @@ Bmp bit_fields(Bmp b, std::uint32_t header_size, std::vector<std::uint32_t> mask
 }
 
 Bmp os2(Bmp b) {
-    b.header_size = 12;
+    b.header_size = kCoreHeaderSize;
     return b;
 }
 
@@ -279,11 +267,11 @@ INSTANTIATE_TEST_SUITE_P(Reader, BmpLayouts, testing::Values(
                {"rgb", "wkh"}},
     LayoutCase{"Bits16BitFieldsAfterHeader",
                bit_fields(bmp(3, 2, 16, rows({le16({0xFFFF, 0x0000, 0x8410}), le16({0xF800, 0x07E0, 0x001F})})),
-                          40, {0xF800, 0x07E0, 0x001F}),
+                          kInfoHeaderSize, {0xF800, 0x07E0, 0x001F}),
                {"rgb", "wkq"}},
     LayoutCase{"Bits16BitFieldsInsideV4Header",
                bit_fields(bmp(3, 2, 16, rows({le16({0x0FFF, 0xF000, 0x0EE0}), le16({0x0F00, 0x00F0, 0x000F})})),
-                          108, {0x0F00, 0x00F0, 0x000F}),
+                          kV4HeaderSize, {0x0F00, 0x00F0, 0x000F}),
                {"rgb", "wkf"}},
     LayoutCase{"Bits24", bmp(3, 2, 24, kRgb24), {"rgb", "wky"}},
     LayoutCase{"Bits24TopDown",
@@ -296,13 +284,13 @@ INSTANTIATE_TEST_SUITE_P(Reader, BmpLayouts, testing::Values(
     LayoutCase{"Bits32BitFieldsInsideV5Header",
                bit_fields(bmp(3, 2, 32, rows({le32({0xFFFFFF, 0xFF000000, 0x00FFFF}),
                                               le32({0x0000FF, 0x00FF00, 0xFF0000})})),
-                          124, {0x000000FF, 0x0000FF00, 0x00FF0000}),
+                          kV5HeaderSize, {0x000000FF, 0x0000FF00, 0x00FF0000}),
                {"rgb", "wky"}},
     LayoutCase{"Bits32TenBitChannelsAfterHeader",
-               bit_fields(bmp(3, 1, 32, rows({le32({0x3FF00000, 0x000FFC00, 0x20080200})})), 40,
+               bit_fields(bmp(3, 1, 32, rows({le32({0x3FF00000, 0x000FFC00, 0x20080200})})), kInfoHeaderSize,
                           {0x3FF00000, 0x000FFC00, 0x000003FF}),
                {"rgt"}},
-    LayoutCase{"Os2Bits1", [] { Bmp b = one_bit(); b.header_size = 12; return b; }(),
+    LayoutCase{"Os2Bits1", os2(one_bit()),
                {"wkwwkkwkw", "kwwwwwwwk"}},
     LayoutCase{"Os2Bits8", os2(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}}))), {"rgb", "wky"}},
     LayoutCase{"Os2Bits24", os2(bmp(3, 2, 24, kRgb24)), {"rgb", "wky"}},
@@ -331,15 +319,15 @@ INSTANTIATE_TEST_SUITE_P(Reader, BmpLayouts, testing::Values(
     LayoutCase{"ImageSizeFieldBeyondTheFileIsCapped", image_size(bmp(3, 2, 24, kRgb24), 1u << 31),
                {"rgb", "wky"}},
     LayoutCase{"ZeroMasksGiveBlack",
-               bit_fields(bmp(3, 1, 16, rows({le16({0xFFFF, 0x1234, 0x8000})})), 40, {0, 0, 0}), {"kkk"}},
+               bit_fields(bmp(3, 1, 16, rows({le16({0xFFFF, 0x1234, 0x8000})})), kInfoHeaderSize, {0, 0, 0}), {"kkk"}},
     LayoutCase{"OverlappingMasksEachTakeTheirBits",
-               bit_fields(bmp(3, 1, 16, rows({le16({0xFFFF, 0x0000, 0x001F})})), 40, {0x001F, 0x001F, 0xFFFF}),
+               bit_fields(bmp(3, 1, 16, rows({le16({0xFFFF, 0x0000, 0x001F})})), kInfoHeaderSize, {0x001F, 0x001F, 0xFFFF}),
                {"wky"}},  // blue: 31 of 65535 rounds to 0
     LayoutCase{"MaskBitsBeyondA16BitPixelAreDropped",
-               bit_fields(bmp(3, 1, 16, rows({le16({0xFFFF, 0x0000, 0x7C00})})), 40,
+               bit_fields(bmp(3, 1, 16, rows({le16({0xFFFF, 0x0000, 0x7C00})})), kInfoHeaderSize,
                           {0x00FF0000, 0x03E0, 0x001F}),
                {"ckk"}}),
-    ParamName{});
+    test::ParamName{});
 
 Bmp rle8(int width, int height, Bytes codes) {
     Bmp b = bmp(width, height, 8, std::move(codes));
@@ -389,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(RunLength, BmpLayouts, testing::Values(
     LayoutCase{"DataEndAtTheImageSizeField", image_size(rle8(4, 1, {0x02, 0x01, 0x02, 0x02}), 2), {"rroo"}},
     LayoutCase{"IndexBeyondTheTableIsBlackInRuns",
                colours_used(rle8(3, 1, {0x01, 0x01, 0x02, 0xF0}), 2), {"rkk"}}),
-    ParamName{});
+    test::ParamName{});
 
 // ---------------------------------------------------------------------------
 // Files that fail to load.
@@ -432,18 +420,18 @@ INSTANTIATE_TEST_SUITE_P(Reader, FailingBmps, testing::Values(
     FailingCase{"SignatureOnly", Bytes{'B', 'M'}},
     FailingCase{"EndsInsideFileHeader", cut(bmp(3, 2, 24, kRgb24), 10)},
     FailingCase{"EndsBeforeHeaderSize", cut(bmp(3, 2, 24, kRgb24), 16)},
-    FailingCase{"EndsInsideInformationHeader", cut(bmp(3, 2, 24, kRgb24), 14 + 20)},
-    FailingCase{"EndsInsideLongHeader", [] { Bmp b = bmp(3, 2, 24, {}); b.header_size = 124; return cut(b, 14 + 100); }()},
-    FailingCase{"EndsInsideOs2Header", [] { Bmp b = bmp(3, 2, 24, {}); b.header_size = 12; return cut(b, 14 + 10); }()},
+    FailingCase{"EndsInsideInformationHeader", cut(bmp(3, 2, 24, kRgb24), kFileHeaderSize + 20)},
+    FailingCase{"EndsInsideLongHeader", [] { Bmp b = bmp(3, 2, 24, {}); b.header_size = kV5HeaderSize; return cut(b, kFileHeaderSize + 100); }()},
+    FailingCase{"EndsInsideOs2Header", cut(os2(bmp(3, 2, 24, {})), kFileHeaderSize + 10)},
     FailingCase{"HeaderSize0", changed([](Bmp& b) { b.header_size = 0; })},
     FailingCase{"HeaderSize16", changed([](Bmp& b) { b.header_size = 16; })},
     FailingCase{"HeaderSize39", changed([](Bmp& b) { b.header_size = 39; })},
     FailingCase{"HeaderSizeBeyondTheFile", changed([](Bmp& b) { b.header_size = 0xFFFFFFFF; })},
     FailingCase{"Planes2", changed([](Bmp& b) { b.planes = 2; })},
     FailingCase{"Planes0", changed([](Bmp& b) { b.planes = 0; })},
-    FailingCase{"EndsInsideMasks", cut(bit_fields(bmp(3, 2, 16, {}), 40, {0xF800, 0x07E0, 0x001F}), 14 + 40 + 8)},
-    FailingCase{"EndsInsideColourTable", cut(bmp(3, 2, 8, {}), 14 + 40 + 4 * 255 + 2)},
-    FailingCase{"EndsInsideOs2ColourTable", cut(os2(bmp(3, 2, 8, {})), 14 + 12 + 3 * 255 + 2)},
+    FailingCase{"EndsInsideMasks", cut(bit_fields(bmp(3, 2, 16, {}), kInfoHeaderSize, {0xF800, 0x07E0, 0x001F}), kFileHeaderSize + kInfoHeaderSize + 8)},  // two of the three masks
+    FailingCase{"EndsInsideColourTable", cut(bmp(3, 2, 8, {}), kFileHeaderSize + kInfoHeaderSize + 4 * 255 + 2)},
+    FailingCase{"EndsInsideOs2ColourTable", cut(os2(bmp(3, 2, 8, {})), kFileHeaderSize + kCoreHeaderSize + 3 * 255 + 2)},
     FailingCase{"ColoursUsedBeyondTheFile", [] { Bmp b = bmp(3, 2, 8, rows({{1, 2, 3}, {1, 2, 3}}));
                                                  b.colours_used = 0xFFFFFFFF; return b.bytes(); }()},
     FailingCase{"TableInTrueColourFileBeyondTheFile", changed([](Bmp& b) { b.colours_used = 100; })},
@@ -463,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(Reader, FailingBmps, testing::Values(
     FailingCase{"RunLengthTopDown", top_down(rle8(3, 2, {0x03, 0x01, 0x00, 0x01})).bytes()},
     FailingCase{"NegativeWidth", changed([](Bmp& b) { b.width = -3; })},
     FailingCase{"HeightMinus2To31", changed([](Bmp& b) { b.height = INT32_MIN; })}),
-    ParamName{});
+    test::ParamName{});
 
 TEST(BmpReader, FailsOnWhatIsNoRegularFile) {
     EXPECT_THROW(read_bmp_scaled(std::filesystem::temp_directory_path().string(), 64), LoadError);
@@ -548,7 +536,7 @@ INSTANTIATE_TEST_SUITE_P(Reader, HostileHeaders, testing::Values(
     HostileCase{"Bits32BitFields", huge(32, 3), kBlack},
     HostileCase{"Rle8", [] { Bmp b = huge(8, 1); b.pixels = hostile_codes(); return b; }(), kEntry0},
     HostileCase{"Rle4", [] { Bmp b = huge(4, 2); b.pixels = hostile_codes(); return b; }(), kEntry0}),
-    ParamName{});
+    test::ParamName{});
 
 // ---------------------------------------------------------------------------
 // Scaled pictures.

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/scratch_folder.h"
+
 namespace vignettory {
 namespace {
 
@@ -27,10 +29,7 @@ const std::string kNonUtf8 = "caf\xe9 \xff";  // Latin-1 bytes, not UTF-8
 class DirectorySearchTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "directory-search-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        folder_ = (root_ / "folder").string() + "/";
+        folder_ = scratch_.file("folder") + "/";
         fs::create_directory(folder_);
         fs::create_directory(folder_ + "sub");
         fs::create_directory(folder_ + ".hidden-sub");
@@ -39,11 +38,10 @@ protected:
         std::ofstream(folder_ + ".hidden-file") << "x";
         std::ofstream(folder_ + "no-extension") << "x";
         std::ofstream(folder_ + kNonUtf8 + ".bmp") << "x";
-        fs::create_directory_symlink(root_, folder_ + "link-to-folder");
+        fs::create_directory_symlink(scratch_.path(), folder_ + "link-to-folder");
         fs::create_symlink(folder_ + "picture.jpg", folder_ + "link-to-file");
         fs::create_symlink(folder_ + "gone", folder_ + "dangling-link");
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     // Name and kind of every entry, in the order the search gives them.
     static std::vector<DirectoryEntry> list(const std::string& path, DirectorySearch::Wanted wanted) {
@@ -67,7 +65,7 @@ protected:
         return names;
     }
 
-    fs::path root_;
+    test::ScratchFolder scratch_;
     std::string folder_;
 };
 

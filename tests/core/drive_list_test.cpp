@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/scratch_folder.h"
+
 namespace vignettory {
 
 bool operator==(const Drive& a, const Drive& b) {
@@ -29,9 +31,7 @@ namespace fs = std::filesystem;
 class DriveListTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "drive-list-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = scratch_.path();
         sources_.mountinfo = (folder_ / "mountinfo").string();
         sources_.labels_folder = (folder_ / "by-label").string();
         fs::create_directory(sources_.labels_folder);
@@ -42,13 +42,13 @@ protected:
         fs::create_symlink(up / "dev" / "sdz2", folder_ / "by-label" / "My\\x20Home");
         fs::create_symlink("/dev/sdz3", folder_ / "by-label" / "\xc3\x89T\xc3\x89");
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
     std::vector<Drive> drives_for(const std::string& lines) {
         std::ofstream(sources_.mountinfo) << lines;
         return list_drives(sources_);
     }
 
+    test::ScratchFolder scratch_;
     fs::path folder_;
     DriveSources sources_;
 };

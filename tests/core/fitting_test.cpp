@@ -1,41 +1,31 @@
 #include "thumbs/picture/fitting.h"
 #include "thumbs/picture/placeholder.h"
 
+#include "tests/support/fitting_examples.h"
+
 #include <gtest/gtest.h>
 
 namespace vignettory {
 namespace {
 
-struct FitCase {
-    std::int64_t width, height;
-    int edge;
-    Fit expected;
-};
+using test::FittingExample;
 
-class FitToSquare : public testing::TestWithParam<FitCase> {};
+class FitToSquare : public testing::TestWithParam<FittingExample> {};
 
 TEST_P(FitToSquare, GivesSizeAndPlace) {
-    const FitCase& c = GetParam();
+    const FittingExample& c = GetParam();
     const Fit fit = fit_to_square(c.width, c.height, c.edge);
-    EXPECT_EQ(fit.width, c.expected.width);
-    EXPECT_EQ(fit.height, c.expected.height);
-    EXPECT_EQ(fit.left, c.expected.left);
-    EXPECT_EQ(fit.top, c.expected.top);
+    EXPECT_EQ(fit.width, c.fit.width);
+    EXPECT_EQ(fit.height, c.fit.height);
+    EXPECT_EQ(fit.left, c.fit.left);
+    EXPECT_EQ(fit.top, c.fit.top);
 }
 
-INSTANTIATE_TEST_SUITE_P(WorkedExamples, FitToSquare, testing::Values(
-    FitCase{400, 300, 100, {100, 75, 0, 12}},
-    FitCase{300, 400, 100, {75, 100, 12, 0}},
-    FitCase{500, 500, 64, {64, 64, 0, 0}},
-    FitCase{10, 5, 64, {64, 32, 0, 16}},
-    FitCase{3, 2, 100, {100, 66, 0, 17}},
-    FitCase{2, 3, 24, {16, 24, 4, 0}},
-    FitCase{199, 1, 200, {200, 1, 0, 99}},
-    FitCase{201, 1, 200, {200, 0, 0, 100}},
-    FitCase{1000, 3, 24, {24, 0, 0, 12}},
-    FitCase{3, 1000, 24, {0, 24, 12, 0}},
-    // Sides whose product with the edge overflows 32 bits.
-    FitCase{2000000000, 1000000000, 200, {200, 100, 0, 50}}));
+INSTANTIATE_TEST_SUITE_P(WorkedExamples, FitToSquare, testing::ValuesIn(test::kFittingExamples));
+
+// Sides whose product with the edge overflows 32 bits.
+INSTANTIATE_TEST_SUITE_P(HugeSides, FitToSquare, testing::Values(
+    FittingExample{2000000000, 1000000000, 200, {200, 100, 0, 50}}));
 
 TEST(Placeholder, FrameAndCrossOneBelowTheDiagonal) {
     const int edge = 6;

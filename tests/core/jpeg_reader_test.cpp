@@ -25,7 +25,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/core/param_name.h"
+#include "tests/support/param_name.h"
+#include "tests/support/scratch_folder.h"
 
 #include "thumbs/picture/fitting.h"
 #include "thumbs/picture/limits.h"
@@ -186,23 +187,6 @@ void claim_size(Bytes& jpeg, std::uint8_t frame_marker, int side) {
     jpeg[sof + 8] = low;
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::path(testing::TempDir()) / "jpeg_reader_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 class JpegTest : public testing::Test {
 public:
     void SetUp() override {
@@ -215,7 +199,7 @@ public:
         GTEST_SKIP() << "cjpeg and djpeg are not installed";
     }
 
-    fs::path file(const std::string& name) const { return dir_.path() / name; }
+    fs::path file(const std::string& name) const { return dir_.file(name); }
 
     // cjpeg of a width x height picture of sample_at().
     fs::path make_jpeg(const std::string& name, int width, int height, bool grey,
@@ -238,7 +222,7 @@ public:
     }
 
 private:
-    TempDir dir_;
+    test::ScratchFolder dir_;
 };
 
 // ---------------------------------------------------------------------------
@@ -326,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Subsamplings, JpegLayouts, testing::Values(
     Layout{"grey_baseline", true, "", 113, 227},
     Layout{"grey_progressive", true, "-progressive", 227, 113},
     Layout{"grey_one_row", true, "", 61, 1}),
-    ParamName{});
+    test::ParamName{});
 
 struct FourComponents {
     const char* name;
@@ -349,7 +333,7 @@ TEST_P(JpegInk, DecodedAsDjpegShowsThem) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, JpegInk, testing::Values(
     FourComponents{"cmyk", JCS_CMYK}, FourComponents{"ycck", JCS_YCCK}),
-    ParamName{});
+    test::ParamName{});
 
 TEST_F(JpegTest, GreyIsQuantisedToAtMost236Greys) {
     // A ramp through all 256 levels, stored almost losslessly.
@@ -473,7 +457,7 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegFailures, testing::Values(
         claim_size(bytes, 0xc2, 18000);
         write_bytes(path, with_first_scan_repeated(bytes, 100));
     }}),
-    ParamName{});
+    test::ParamName{});
 
 // A baseline file needs no buffer for the whole picture, so a huge claim with
 // almost no data is decoded as libjpeg recovers it; only the picked rows cost.

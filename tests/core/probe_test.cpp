@@ -15,14 +15,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/core/thumbnail_fixtures.h"
+#include "tests/support/picture_fixtures.h"
+#include "tests/support/scratch_folder.h"
 #include "thumbs/picture/thumbnail_routine.h"
 
 namespace vignettory {
 namespace {
 
 using test::kRed;
-using test::TempFolder;
+using test::ScratchFolder;
 
 struct ProbeRun {
     int exit_status = -1;
@@ -39,7 +40,7 @@ std::string read_text(const std::string& path) {
 
 // Runs the probe in `folder` with `arguments` (shell words; the tests' names
 // need no quoting), under `runner` when one is given.
-ProbeRun run_probe(const TempFolder& folder, const std::string& arguments,
+ProbeRun run_probe(const ScratchFolder& folder, const std::string& arguments,
                    const std::string& runner = "") {
     const std::string out = folder.path() + "stdout.txt";
     const std::string err = folder.path() + "stderr.txt";
@@ -54,7 +55,7 @@ ProbeRun run_probe(const TempFolder& folder, const std::string& arguments,
 }
 
 TEST(Probe, PrintsSizesAndWritesThumbnails) {
-    TempFolder folder;
+    ScratchFolder folder;
     folder.write("wide.bmp", test::solid_bmp(400, 300, kRed));
     folder.write("notes.jpg", test::text_bytes("not a picture\n"));
     folder.write("readme.txt", test::text_bytes("text\n"));
@@ -90,7 +91,7 @@ TEST(Probe, PrintsSizesAndWritesThumbnails) {
 }
 
 TEST(Probe, DefaultEdgeIs64) {
-    TempFolder folder;
+    ScratchFolder folder;
     folder.write("tall.jpg", test::solid_jpeg(30, 40, kRed));
     const ProbeRun run = run_probe(folder, "tall.jpg");
     EXPECT_EQ(run.exit_status, 0);
@@ -99,7 +100,7 @@ TEST(Probe, DefaultEdgeIs64) {
 }
 
 TEST(Probe, WrongArgumentsGiveUsageAndStatus2) {
-    TempFolder folder;
+    ScratchFolder folder;
     folder.write("a.bmp", test::solid_bmp(2, 2, kRed));
     for (const char* arguments : {"", "--edge 64", "--edge 0 a.bmp", "--edge 65536 a.bmp",
                                   "--edge 6x a.bmp", "--edge", "--out missing a.bmp",
@@ -120,7 +121,7 @@ TEST(Probe, SpecialFilesNamedLikePicturesAreNeverOpened) {
     if (std::system("command -v strace >/dev/null 2>&1") != 0) {
         FAIL() << "strace is needed: install it (make deps does)";
     }
-    TempFolder folder;
+    ScratchFolder folder;
     folder.write("real.jpg", test::solid_jpeg(8, 8, kRed));
     ASSERT_EQ(::mkfifo((folder.path() + "fifo.jpg").c_str(), 0600), 0);
     ASSERT_EQ(::symlink("/dev/null", (folder.path() + "null.bmp").c_str()), 0);

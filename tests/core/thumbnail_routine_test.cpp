@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/last_error.h"
-#include "tests/core/thumbnail_fixtures.h"
+#include "tests/support/fitting_examples.h"
+#include "tests/support/picture_fixtures.h"
+#include "tests/support/scratch_folder.h"
 #include "thumbs/picture/file_extension.h"
 
 namespace vignettory {
@@ -19,7 +21,7 @@ namespace {
 
 using test::Bytes;
 using test::kRed;
-using test::TempFolder;
+using test::ScratchFolder;
 
 class RecordingHost : public ThumbnailHost {
 public:
@@ -39,7 +41,7 @@ struct RoutineRun {
     ThumbnailOutcome outcome;
 };
 
-RoutineRun run_routine(const TempFolder& folder, const std::string& name, int edge) {
+RoutineRun run_routine(const ScratchFolder& folder, const std::string& name, int edge) {
     RoutineRun run;
     run.outcome = process_image_in_folder(folder.path(), name, edge, run.host);
     return run;
@@ -81,7 +83,7 @@ class LoadFailure : public testing::TestWithParam<LoadFailureCase> {};
 
 TEST_P(LoadFailure, WritesThreeLinesThenHandsOverNothing) {
     const LoadFailureCase& c = GetParam();
-    TempFolder folder;
+    ScratchFolder folder;
     folder.write(c.name, c.content);
     const RoutineRun run = run_routine(folder, c.name, 64);
     ASSERT_EQ(run.host.lines.size(), 3u);
@@ -108,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(FailureTable, LoadFailure, testing::Values(
     LoadFailureCase{"slow_timeout.jpg", data_file("slow_timeout.jpg"), "Error to load Jpg image "}));
 
 TEST(LoadFailureReport, FirstLineIsTheSystemTextOfTheFailingCall) {
-    TempFolder folder;
+    ScratchFolder folder;
     const RoutineRun run = run_routine(folder, "gone.jpg", 64);
     ASSERT_EQ(run.host.lines.size(), 3u);
     EXPECT_EQ(run.host.lines[0], error_text(ENOENT));
@@ -118,7 +120,7 @@ TEST(LoadFailureReport, FirstLineIsTheSystemTextOfTheFailingCall) {
 // A FIFO or a folder called x.jpg must fail at once: reading a FIFO with no
 // writer would block the worker for ever.
 TEST(LoadFailureReport, FilesThatAreNotRegularFailAtOnce) {
-    TempFolder folder;
+    ScratchFolder folder;
     ASSERT_EQ(::mkfifo((folder.path() + "pipe.jpg").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((folder.path() + "pipe.bmp").c_str(), 0600), 0);
     ASSERT_EQ(::mkdir((folder.path() + "folder.jpg").c_str(), 0700), 0);
@@ -140,7 +142,7 @@ TEST(LoadFailureReport, FilesThatAreNotRegularFailAtOnce) {
 // ---- Failures outside the guarded steps: two lines, no hand-over ----
 
 TEST(RoutineFailure, EdgeBeyondTheLimitsWritesTwoLinesAndHandsNothingOver) {
-    TempFolder folder;
+    ScratchFolder folder;
     folder.write("photo.bmp", test::solid_bmp(4, 4, kRed));
     for (const int edge : {0, -1, 65536}) {
         const RoutineRun run = run_routine(folder, "photo.bmp", edge);
@@ -154,7 +156,7 @@ TEST(RoutineFailure, FailingHandOverWritesTwoLinesAndReturns) {
     class RefusingHost : public RecordingHost {
         void update_thumbnails(const Picture&) override { throw std::runtime_error("refused"); }
     };
-    TempFolder folder;
+    ScratchFolder folder;
     folder.write("photo.bmp", test::solid_bmp(4, 4, kRed));
     RefusingHost host;
     process_image_in_folder(folder.path(), "photo.bmp", 64, host);
@@ -184,7 +186,7 @@ class ExtensionChoosesReader : public testing::TestWithParam<ExtensionCase> {};
 // Every file holds a picture its extension could name, so only the name decides.
 TEST_P(ExtensionChoosesReader, LoadsOrStaysSilent) {
     const ExtensionCase& c = GetParam();
-    TempFolder folder;
+    ScratchFolder folder;
     const bool bmp_name = names_bmp_file(c.name);
     folder.write(c.name, bmp_name ? test::solid_bmp(40, 30, kRed) : test::solid_jpeg(40, 30, kRed));
     const RoutineRun run = run_routine(folder, c.name, 32);
@@ -228,7 +230,7 @@ TEST(SilentFiles, BmpWithoutPixelsHandsOverNothingAndLogsNothing) {
     } cases[] = {{"empty.bmp", {}},
                  {"no_columns.bmp", test::solid_bmp(0, 5, kRed)},
                  {"no_rows.bmp", test::solid_bmp(5, 0, kRed)}};
-    TempFolder folder;
+    ScratchFolder folder;
     for (const auto& c : cases) {
         folder.write(c.name, c.content);
         const RoutineRun run = run_routine(folder, c.name, 64);
@@ -240,7 +242,7 @@ TEST(SilentFiles, BmpWithoutPixelsHandsOverNothingAndLogsNothing) {
 }
 
 TEST(SilentFiles, JpegCutInItsPictureDataStillGivesAThumbnail) {
-    TempFolder folder;
+    ScratchFolder folder;
     const Bytes whole = striped_jpeg(160, 120);
     folder.write("cut.jpg", Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
     const RoutineRun run = run_routine(folder, "cut.jpg", 64);
@@ -256,51 +258,32 @@ TEST(SilentFiles, JpegCutInItsPictureDataStillGivesAThumbnail) {
 
 // ---- Placement on the square ----
 
-struct SquareCase {
-    int width, height, edge;
-    // Where the picture lies on the square; 0 x 0 leaves it plain white.
-    int left, top, fitted_width, fitted_height;
-    friend std::ostream& operator<<(std::ostream& out, const SquareCase& c) {
-        return out << c.width << " x " << c.height << " at " << c.edge;
-    }
-};
-
-class PlacedOnTheSquare : public testing::TestWithParam<SquareCase> {};
+class PlacedOnTheSquare : public testing::TestWithParam<test::FittingExample> {};
 
 TEST_P(PlacedOnTheSquare, PictureInsideWhiteOutside) {
-    const SquareCase& c = GetParam();
-    TempFolder folder;
-    folder.write("p.bmp", test::solid_bmp(c.width, c.height, kRed));
+    const test::FittingExample& c = GetParam();
+    ScratchFolder folder;
+    folder.write("p.bmp", test::solid_bmp(static_cast<int>(c.width), static_cast<int>(c.height), kRed));
     const RoutineRun run = run_routine(folder, "p.bmp", c.edge);
     EXPECT_EQ(run.host.lines, std::vector<std::string>{});
     ASSERT_EQ(run.host.handed_over.size(), 1u);
     const Picture& square = run.host.handed_over[0];
     ASSERT_EQ(square.width(), c.edge);
     ASSERT_EQ(square.height(), c.edge);
-    EXPECT_EQ(run.outcome.fit.width, c.fitted_width);
-    EXPECT_EQ(run.outcome.fit.height, c.fitted_height);
+    EXPECT_EQ(run.outcome.fit.width, c.fit.width);
+    EXPECT_EQ(run.outcome.fit.height, c.fit.height);
     int wrong = 0;
     for (int y = 0; y < c.edge; ++y) {
         for (int x = 0; x < c.edge; ++x) {
-            const bool inside = x >= c.left && x < c.left + c.fitted_width && y >= c.top &&
-                                y < c.top + c.fitted_height;
+            const bool inside = x >= c.fit.left && x < c.fit.left + c.fit.width && y >= c.fit.top &&
+                                y < c.fit.top + c.fit.height;
             if (square.pixel(x, y) != (inside ? kRed : kWhite)) ++wrong;
         }
     }
     EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(WorkedExamples, PlacedOnTheSquare, testing::Values(
-    SquareCase{400, 300, 100, 0, 12, 100, 75},  // 12 white rows above, 13 below
-    SquareCase{300, 400, 100, 12, 0, 75, 100},
-    SquareCase{500, 500, 64, 0, 0, 64, 64},
-    SquareCase{10, 5, 64, 0, 16, 64, 32},       // enlarged
-    SquareCase{3, 2, 100, 0, 17, 100, 66},
-    SquareCase{2, 3, 24, 4, 0, 16, 24},
-    SquareCase{199, 1, 200, 0, 99, 200, 1},
-    SquareCase{201, 1, 200, 0, 100, 200, 0},    // plain white, still handed over
-    SquareCase{1000, 3, 24, 0, 12, 24, 0},
-    SquareCase{3, 1000, 24, 12, 0, 0, 24}));
+INSTANTIATE_TEST_SUITE_P(WorkedExamples, PlacedOnTheSquare, testing::ValuesIn(test::kFittingExamples));
 
 }  // namespace
 }  // namespace vignettory

@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "tests/fuzz/fuzz_input_file.h"
+#include "tests/support/scratch_folder.h"
 #include "thumbs/picture/bmp_reader.h"
 #include "thumbs/picture/fitting.h"
 
 namespace {
 
-const vignettory::fuzz::ScratchFolder scratch;
+// Every input goes through a file, since the readers take file paths.
+const vignettory::test::ScratchFolder scratch(vignettory::test::memory_backed_folder());
 
 void check_promises(const vignettory::ScaledPicture& result, int edge) {
     if (result.source_width < 0 || result.source_height < 0) std::abort();

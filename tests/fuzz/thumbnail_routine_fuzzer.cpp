@@ -10,13 +10,14 @@
 #include <iterator>
 #include <string>
 
-#include "tests/fuzz/fuzz_input_file.h"
+#include "tests/support/scratch_folder.h"
 #include "thumbs/picture/thumbnail_routine.h"
 #include "thumbs/thumb_sizes.h"
 
 namespace {
 
-const vignettory::fuzz::ScratchFolder scratch;
+// Every input goes through a file, since the readers take file paths.
+const vignettory::test::ScratchFolder scratch(vignettory::test::memory_backed_folder());
 constexpr auto& kEdges = vignettory::Thumb_sizes;
 
 class CheckingHost : public vignettory::ThumbnailHost {

@@ -16,6 +16,8 @@
 #include "log/program_log.h"
 #include "platform/core/drive_list.h"
 #include "platform/core/last_error.h"
+#include "tests/support/main_window.h"
+#include "tests/support/scratch_folder.h"
 #include "tree/tree_view.h"
 
 using namespace vignettory;
@@ -28,19 +30,6 @@ const QString kListingFailure =
 const QString kDriveFailure =
     QStringLiteral("Error in procedure procedure TMainForm.FormCreate(Sender: TObject);");
 
-// The message of each entry, without its time stamp and blank.
-QStringList messages_from(const TMainForm& form, qsizetype first) {
-    QStringList messages;
-    const QStringList& entries = form.program_log()->Entries();
-    for (qsizetype i = first; i < entries.size(); ++i) {
-        // The C locale's stamp is "MM/DD/YY HH:MM:SS", or the date alone.
-        const QString& entry = entries[i];
-        const bool with_time = entry.size() > 9 && entry[11] == u':';
-        messages.append(entry.mid(with_time ? 18 : 9));
-    }
-    return messages;
-}
-
 QString text(const std::string& bytes) {
     return QString::fromStdString(bytes);
 }
@@ -52,29 +41,6 @@ QString listing_line(const std::string& path) {
 QString node_line(const std::string& caption) {
     return "Add new folder tree node \"" + text(caption) + '"';
 }
-
-// A fresh folder under the system's temporary folder, removed with all it
-// holds. Qt's own temporary folder cannot remove names that are not UTF-8.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "folder_tree_test-XXXXXX").native();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern + '/';
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    // Ends in "/".
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // A double click as the window system delivers it: a press and a release,
 // then the double click.
@@ -110,7 +76,7 @@ std::vector<std::string> captions_of(const TTreeNode* node) {
 class FolderTreeTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TemporaryFolder> folder_;
+    std::unique_ptr<test::ScratchFolder> folder_;
     std::string base_;  // the temporary folder's path, ending in "/"
     std::unique_ptr<TMainForm> form_;
 
@@ -134,10 +100,9 @@ class FolderTreeTest : public QObject {
 
 private slots:
     void init() {
-        folder_ = std::make_unique<TemporaryFolder>();
+        folder_ = std::make_unique<test::ScratchFolder>();
         base_ = folder_->path();
-        form_ = std::make_unique<TMainForm>();
-        form_->FormCreate();
+        form_ = test::created_form();
     }
 
     void cleanup() {
@@ -151,7 +116,7 @@ private slots:
         QStringList expected = {QStringLiteral("Program begin to start ...")};
         for (const Drive& drive : drives) expected.append(node_line(drive.caption));
         expected.append(QStringLiteral("Program runing"));
-        QCOMPARE(messages_from(*form_, 0), expected);
+        QCOMPARE(test::messages_of(*form_), expected);
 
         TTreeNode* root = form_->TreeView->TopNode();
         QVERIFY(root->isExpanded());
@@ -174,7 +139,7 @@ private slots:
         });
         form_->FormCreate();
         const std::string first_drive = list_drives().front().caption;
-        QCOMPARE(messages_from(*form_, 0),
+        QCOMPARE(test::messages_of(*form_),
                  QStringList({QStringLiteral("Program begin to start ..."), node_line(first_drive),
                               QStringLiteral("Permission denied"), kDriveFailure,
                               QStringLiteral("Program runing")}));
@@ -202,7 +167,7 @@ private slots:
 
         QStringList lines = {listing_line(base_)};
         for (const std::string& name : expected) lines.append(node_line(name));
-        QCOMPARE(messages_from(*form_, before), lines);
+        QCOMPARE(test::messages_of(*form_, before), lines);
         for (int i = 0; i < node->childCount(); ++i) {
             QCOMPARE(node->Child(i)->Data.Path, base_ + expected[i] + '/');
             QVERIFY(node->Child(i)->HasChildren());
@@ -213,7 +178,7 @@ private slots:
         node->setExpanded(false);
         node->setExpanded(true);
         form_->TreeViewChange(node);
-        QCOMPARE(messages_from(*form_, listed).filter(QStringLiteral("Get subfolders")), QStringList());
+        QCOMPARE(test::messages_of(*form_, listed).filter(QStringLiteral("Get subfolders")), QStringList());
         QCOMPARE(node->childCount(), int(expected.size()));
     }
 
@@ -244,29 +209,29 @@ private slots:
         QVERIFY(!node->HasChildren());
         QVERIFY(!node->isExpanded());
         QVERIFY(!form_->TreeView->model()->hasChildren(form_->TreeView->indexFromItem(node)));
-        QCOMPARE(messages_from(*form_, before), QStringList({listing_line(empty)}));
+        QCOMPARE(test::messages_of(*form_, before), QStringList({listing_line(empty)}));
 
         // Without a button, the "open" key opens nothing and lists nothing.
         TTreeView* tree = form_->TreeView;
         tree->selectionModel()->setCurrentIndex(tree->indexFromItem(node),
                                                 QItemSelectionModel::NoUpdate);
         QTest::keyClick(tree, Qt::Key_Asterisk);
-        QCOMPARE(messages_from(*form_, before), QStringList({listing_line(empty)}));
+        QCOMPARE(test::messages_of(*form_, before), QStringList({listing_line(empty)}));
 
         // Each later selection lists it again; once it has a subfolder, the
         // button is back and the listing stops.
         form_->TreeView->setCurrentItem(node);
-        QCOMPARE(messages_from(*form_, before).count(listing_line(empty)), 2);
+        QCOMPARE(test::messages_of(*form_, before).count(listing_line(empty)), 2);
         make_folder("empty/now_full");
         form_->TreeView->clearSelection();
         form_->TreeView->setCurrentItem(node);
-        QCOMPARE(messages_from(*form_, before).count(listing_line(empty)), 3);
+        QCOMPARE(test::messages_of(*form_, before).count(listing_line(empty)), 3);
         QCOMPARE(captions_of(node), std::vector<std::string>({"now_full"}));
         QVERIFY(form_->TreeView->model()->hasChildren(form_->TreeView->indexFromItem(node)));
         QVERIFY(!node->isExpanded());
         form_->TreeView->clearSelection();
         form_->TreeView->setCurrentItem(node);
-        QCOMPARE(messages_from(*form_, before).count(listing_line(empty)), 3);
+        QCOMPARE(test::messages_of(*form_, before).count(listing_line(empty)), 3);
     }
 
     void selectionListsWithoutExpanding() {
@@ -291,7 +256,7 @@ private slots:
         TTreeNode* node = node_for(path);
         const qsizetype before = log_size();
         node->setExpanded(true);
-        QCOMPARE(messages_from(*form_, before), QStringList({listing_line(path)}));
+        QCOMPARE(test::messages_of(*form_, before), QStringList({listing_line(path)}));
         QCOMPARE(node->childCount(), 0);
         QVERIFY(!node->HasChildren());
         QVERIFY(!node->isExpanded());
@@ -312,14 +277,14 @@ private slots:
         node->setExpanded(true);
         form_->TreeView->SetInsertCheck({});
 
-        QCOMPARE(messages_from(*form_, before),
+        QCOMPARE(test::messages_of(*form_, before),
                  QStringList({listing_line(base_), node_line(order[0]), node_line(order[1]),
                               text(error_text(ENOSPC)), kListingFailure}));
         QCOMPARE(captions_of(node), std::vector<std::string>({order[0]}));
         // It has a child now, so it is never listed again.
         const qsizetype after = log_size();
         form_->TreeViewChange(node);
-        QVERIFY(messages_from(*form_, after).filter(QStringLiteral("Get subfolders")).isEmpty());
+        QVERIFY(test::messages_of(*form_, after).filter(QStringLiteral("Get subfolders")).isEmpty());
     }
 
     void everyWayOfExpandingListsTheNode_data() {
@@ -354,7 +319,7 @@ private slots:
         QTRY_VERIFY(node->isExpanded());
         QCOMPARE(captions_of(node), std::vector<std::string>({"x"}));
         // One listing, of the node alone: nothing below it is opened.
-        QCOMPARE(messages_from(*form_, before).filter(QStringLiteral("Get subfolders")),
+        QCOMPARE(test::messages_of(*form_, before).filter(QStringLiteral("Get subfolders")),
                  QStringList({listing_line(base_)}));
         QVERIFY(!node->Child(0)->isExpanded());
     }

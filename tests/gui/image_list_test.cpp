@@ -6,7 +6,7 @@
 #include <QtTest>
 #include <stdexcept>
 
-#include "thumb_test_window.h"
+#include "tests/support/thumb_test_window.h"
 #include "thumbs/picture/placeholder.h"
 #include "thumbs/picture/thumbnail_routine.h"
 #include "thumbs/thumb_sizes.h"
@@ -55,7 +55,7 @@ bool contains_exactly(const QImage& image, const QRect& area, const QImage& part
 }
 
 struct PhotoFolder {
-    TempFolder folder;
+    ScratchFolder folder;
     std::vector<std::string> pictures{"wide.jpg", "tall.jpg", "square.jpg"};
 
     PhotoFolder() {

@@ -11,10 +11,11 @@
 #include "app/main_form.h"
 #include "log/log_form.h"
 #include "log/program_log.h"
-#include "modal.h"
+#include "tests/support/main_window.h"
+#include "tests/support/modal.h"
 
 using namespace vignettory;
-using vignettory::testing::when_modal_shows;
+using vignettory::test::when_modal_shows;
 
 class LogFormTest : public QObject {
     Q_OBJECT
@@ -38,8 +39,7 @@ class LogFormTest : public QObject {
 
 private slots:
     void init() {
-        form_ = std::make_unique<TMainForm>();
-        form_->FormCreate();
+        form_ = test::created_form();
         log_form_ = std::make_unique<TLogForm>(form_.get());
     }
 

@@ -19,32 +19,16 @@
 #include "thumbs/list_view.h"
 #include "log/log_form.h"
 #include "log/program_log.h"
-#include "modal.h"
+#include "tests/support/main_window.h"
+#include "tests/support/modal.h"
 #include "tree/tree_view.h"
 
 using namespace vignettory;
-using vignettory::testing::when_modal_shows;
+using vignettory::test::created_form;
+using vignettory::test::messages_of;
+using vignettory::test::when_modal_shows;
 
 namespace {
-
-std::unique_ptr<TMainForm> created_form() {
-    auto form = std::make_unique<TMainForm>();
-    form->FormCreate();
-    return form;
-}
-
-QStringList messages_of(const TMainForm& form) {
-    // Each entry is the time stamp, a blank and the message; under the C
-    // locale the stamp is "MM/DD/YY HH:MM:SS", or the date alone at midnight.
-    static const QRegularExpression stamp(
-        QStringLiteral("^\\d\\d/\\d\\d/\\d\\d( \\d\\d:\\d\\d:\\d\\d)? "));
-    QStringList messages;
-    for (const QString& entry : form.program_log()->Entries()) {
-        const QRegularExpressionMatch match = stamp.match(entry);
-        messages.append(match.hasMatch() ? entry.mid(match.capturedLength()) : "NO STAMP: " + entry);
-    }
-    return messages;
-}
 
 QList<QWidget*> controls_of(const TMainForm& form) {
     return {form.TreeView, form.ListView, form.ProgressBar, form.thumb_size_ComboBox,

@@ -11,7 +11,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "thumb_test_window.h"
+#include "tests/support/thumb_test_window.h"
 #include "thumbs/thumb_sizes.h"
 
 using namespace vignettory;
@@ -23,7 +23,7 @@ namespace {
 // with a picture of its own. The pictures are single colours whose shapes
 // leave white bands on a square thumbnail.
 struct MixedFolder {
-    TempFolder folder;
+    ScratchFolder folder;
     std::map<std::string, Rgb> picture_colours{
         {"wide.jpg", kRed}, {"tall.jpeg", kGreen}, {"square.bmp", kBlue}};
 
@@ -147,7 +147,7 @@ void ThumbnailViewTest::nothingToListGivesAnEmptyView_data() {
 
 void ThumbnailViewTest::nothingToListGivesAnEmptyView() {
     QFETCH(NothingToList, what);
-    const TempFolder folder;
+    const ScratchFolder folder;
     const auto form = created_form();
     std::string path;
     switch (what) {
@@ -220,7 +220,7 @@ void ThumbnailViewTest::sizeChangeRemakesEveryThumbnail() {
 }
 
 void ThumbnailViewTest::nameThatIsNotUtf8GetsItsThumbnail() {
-    const TempFolder folder;
+    const ScratchFolder folder;
     const std::string name = "caf\xe9.bmp";
     folder.write(name, solid_bmp(10, 10, kBlue));
     const auto form = created_form();
@@ -264,7 +264,7 @@ void ThumbnailViewTest::captionShowsThePathWhateverItHolds_data() {
 
 void ThumbnailViewTest::captionShowsThePathWhateverItHolds() {
     QFETCH(QString, name);
-    const TempFolder folder;
+    const ScratchFolder folder;
     const std::string path = folder.path() + name.toStdString() + '/';
     ::mkdir(path.c_str(), 0755);
     const auto form = created_form();
@@ -287,7 +287,7 @@ void ThumbnailViewTest::workerOfAFailedRebuildIsDisposedOf_data() {
 
 void ThumbnailViewTest::workerOfAFailedRebuildIsDisposedOf() {
     QFETCH(Disposal, disposal);
-    const TempFolder folder;
+    const ScratchFolder folder;
     folder.write("one.bmp", solid_bmp(10, 10, kBlue));
     folder.write("two.txt", text_bytes("text"));
     auto form = created_form();

@@ -13,13 +13,13 @@
 #include <QtTest>
 
 #include "log/log_form.h"
-#include "modal.h"
-#include "thumb_test_window.h"
+#include "tests/support/modal.h"
+#include "tests/support/thumb_test_window.h"
 #include "thumbs/thumb_sizes.h"
 
 using namespace vignettory;
 using namespace vignettory::test;
-using vignettory::testing::when_modal_shows;
+using vignettory::test::when_modal_shows;
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr char kExecuteLine[] = "Error in procedure Tmake_thumbnails_in_folder.E
 constexpr char kUpdateLine[] = "Error in procedure Tmake_thumbnails_in_folder.Update_thumbnails;";
 
 // A folder of `count` small BMPs, every one a picture.
-void write_pictures(const TempFolder& folder, int count) {
+void write_pictures(const ScratchFolder& folder, int count) {
     for (int i = 0; i < count; ++i) {
         folder.write("picture" + std::to_string(i) + ".bmp", solid_bmp(12, 12, kBlue));
     }
@@ -65,7 +65,7 @@ private slots:
 };
 
 void ThumbnailWorkerTest::stopDuringTheListingKeepsTheFirstItem() {
-    const TempFolder folder;
+    const ScratchFolder folder;
     write_pictures(folder, 3);
     const auto form = created_form();
     select_folder(*form, folder.path());
@@ -89,7 +89,7 @@ void ThumbnailWorkerTest::stopDuringTheProcessingKeepsWhatIsDone_data() {
 void ThumbnailWorkerTest::stopDuringTheProcessingKeepsWhatIsDone() {
     QFETCH(bool, after_first_item);
     QFETCH(std::vector<int>, expected_indexes);
-    const TempFolder folder;
+    const ScratchFolder folder;
     write_pictures(folder, 3);
     const auto form = created_form();
     ThumbnailListModel& items = form->ListView->Items();
@@ -129,7 +129,7 @@ void ThumbnailWorkerTest::stepFailureEndsTheWorkerThroughItsGuard_data() {
 void ThumbnailWorkerTest::stepFailureEndsTheWorkerThroughItsGuard() {
     QFETCH(ItemsTaken, when);
     QFETCH(QStringList, routine_lines);
-    const TempFolder folder;
+    const ScratchFolder folder;
     write_pictures(folder, 3);
     const auto form = created_form();
     ThumbnailListModel& items = form->ListView->Items();
@@ -171,12 +171,12 @@ void ThumbnailWorkerTest::rebuildWhileProcessingKeepsTheOldThumbnailsOut() {
     // Pictures that take milliseconds each, so that the main thread, having
     // served the first thumbnail, goes back to its event loop before the
     // worker asks for the next step.
-    const TempFolder old_folder;
+    const ScratchFolder old_folder;
     const Bytes red_picture = encode_jpeg(1000, 1000, [](int, int) { return kRed; });
     for (int i = 0; i < 4; ++i) {
         old_folder.write("old" + std::to_string(i) + ".jpg", red_picture);
     }
-    const TempFolder new_folder;
+    const ScratchFolder new_folder;
     for (int i = 0; i < 3; ++i) {
         new_folder.write("new" + std::to_string(i) + ".bmp", solid_bmp(30, 30, kBlue));
     }
@@ -221,7 +221,7 @@ void ThumbnailWorkerTest::rebuildWhileProcessingKeepsTheOldThumbnailsOut() {
 }
 
 void ThumbnailWorkerTest::workerGoesOnWhileTheLogWindowIsOpen() {
-    const TempFolder folder;
+    const ScratchFolder folder;
     write_pictures(folder, 4);
     for (int i = 0; i < 8; ++i) folder.write("text" + std::to_string(i) + ".txt", text_bytes("text"));
     const auto form = created_form();
@@ -266,7 +266,7 @@ void ThumbnailWorkerTest::closingTheWindowStopsTheWorker_data() {
 
 void ThumbnailWorkerTest::closingTheWindowStopsTheWorker() {
     QFETCH(ClosedWhile, closed_while);
-    const TempFolder folder;
+    const ScratchFolder folder;
     write_pictures(folder, 6);
     auto form = created_form();
     QSignalSpy added(form->program_log(), &ProgramLog::EntryAdded);

@@ -12,11 +12,11 @@
 namespace vignettory {
 namespace {
 
-constexpr std::int64_t kFileHeaderSize = 14;
-constexpr std::int64_t kCoreHeaderSize = 12;       // OS/2: 16-bit sides, 3-byte table entries
-constexpr std::int64_t kInfoHeaderSize = 40;       // Windows: 32-bit signed sides, 4-byte entries
-constexpr std::int64_t kHeaderSizeWithMasks = 52;  // later versions keep the masks at byte 40
-constexpr std::int64_t kMasksSize = 12;
+using bmp::kCoreHeaderSize;
+using bmp::kFileHeaderSize;
+using bmp::kHeaderSizeWithMasks;
+using bmp::kInfoHeaderSize;
+using bmp::kMasksSize;
 
 // Little-endian numbers out of bytes already read. The offsets are the
 // format's own constants; a wrong one is a bug, not a bad file.

@@ -13,6 +13,15 @@ namespace vignettory {
 
 class PictureFile;
 
+// The sizes of the format's fixed parts, in bytes.
+namespace bmp {
+inline constexpr std::int64_t kFileHeaderSize = 14;
+inline constexpr std::int64_t kCoreHeaderSize = 12;       // OS/2: 16-bit sides, 3-byte table entries
+inline constexpr std::int64_t kInfoHeaderSize = 40;       // Windows: 32-bit signed sides, 4-byte entries
+inline constexpr std::int64_t kHeaderSizeWithMasks = 52;  // later versions keep the masks at byte 40
+inline constexpr std::int64_t kMasksSize = 12;
+}  // namespace bmp
+
 enum class BmpCompression : std::uint32_t { None = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
 
 // Where red, green and blue lie in a 16- or 32-bit pixel.

@@ -7,7 +7,6 @@
 
 #include <QImage>
 #include <QPixmap>
-#include <QRegularExpression>
 #include <QStringList>
 #include <cstdlib>
 #include <memory>
@@ -15,36 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "../core/thumbnail_fixtures.h"
 #include "app/main_form.h"
 #include "log/program_log.h"
+#include "tests/support/main_window.h"
+#include "tests/support/picture_fixtures.h"
+#include "tests/support/scratch_folder.h"
 #include "thumbs/image_list.h"
 #include "thumbs/list_view.h"
 #include "thumbs/make_thumbnails_in_folder_thread.h"
 #include "tree/tree_view.h"
 
 namespace vignettory::test {
-
-inline std::unique_ptr<TMainForm> created_form() {
-    auto form = std::make_unique<TMainForm>();
-    form->FormCreate();
-    return form;
-}
-
-// A log entry without its time stamp. Under the C locale the stamp is
-// "MM/DD/YY HH:MM:SS", or the date alone at midnight.
-inline QString message_of(const QString& entry) {
-    static const QRegularExpression stamp(
-        QStringLiteral("^\\d\\d/\\d\\d/\\d\\d( \\d\\d:\\d\\d:\\d\\d)? "));
-    const QRegularExpressionMatch match = stamp.match(entry);
-    return match.hasMatch() ? entry.mid(match.capturedLength()) : "NO STAMP: " + entry;
-}
-
-inline QStringList messages_of(const TMainForm& form) {
-    QStringList messages;
-    for (const QString& entry : form.program_log()->Entries()) messages.append(message_of(entry));
-    return messages;
-}
 
 // The rebuild's folder line for `path`.
 inline QString folder_line(const std::string& path) {

@@ -1,53 +1,20 @@
 #pragma once
-// Picture files and folders made at test time for the thumbnail tests.
-
-#include <sys/stat.h>
+// Picture files made at test time.
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
 
+#include "thumbs/picture/bmp_layout.h"
 #include "thumbs/picture/picture.h"
 
 namespace vignettory::test {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// A fresh folder under TMPDIR, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vignettory-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern + "/";
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    // Ends in "/", as the thumbnail routine wants its folders.
-    const std::string& path() const { return path_; }
-
-    std::string write(const std::string& name, const Bytes& bytes) const {
-        const std::string file = path_ + name;
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return file;
-    }
-
-private:
-    std::string path_;
-};
 
 inline Bytes text_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -59,11 +26,12 @@ inline void put_le(Bytes& out, std::uint32_t value, int size) {
 inline Bytes solid_bmp(int width, int height, Rgb colour, int planes = 1) {
     const std::uint32_t row_bytes = (static_cast<std::uint32_t>(width) * 24 + 31) / 32 * 4;
     const std::uint32_t data_size = row_bytes * static_cast<std::uint32_t>(height);
+    constexpr auto kHeadersSize = static_cast<std::uint32_t>(bmp::kFileHeaderSize + bmp::kInfoHeaderSize);
     Bytes out{'B', 'M'};
-    put_le(out, 14 + 40 + data_size, 4);
+    put_le(out, kHeadersSize + data_size, 4);
     put_le(out, 0, 4);
-    put_le(out, 14 + 40, 4);
-    put_le(out, 40, 4);
+    put_le(out, kHeadersSize, 4);
+    put_le(out, static_cast<std::uint32_t>(bmp::kInfoHeaderSize), 4);
     put_le(out, static_cast<std::uint32_t>(width), 4);
     put_le(out, static_cast<std::uint32_t>(height), 4);
     put_le(out, static_cast<std::uint32_t>(planes), 2);

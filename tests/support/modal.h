@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-namespace vignettory::testing {
+namespace vignettory::test {
 
 inline void when_modal_shows(std::function<void(QWidget*)> action) {
     auto* poll = new QTimer(qApp);
@@ -22,4 +22,4 @@ inline void when_modal_shows(std::function<void(QWidget*)> action) {
     poll->start();
 }
 
-}  // namespace vignettory::testing
+}  // namespace vignettory::test

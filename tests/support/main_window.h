@@ -1,0 +1,38 @@
+#pragma once
+// For window tests: a main window as the program starts it, and what its
+// program log says.
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "app/main_form.h"
+#include "log/program_log.h"
+
+namespace vignettory::test {
+
+inline std::unique_ptr<TMainForm> created_form() {
+    auto form = std::make_unique<TMainForm>();
+    form->FormCreate();
+    return form;
+}
+
+// A log entry without its time stamp. Under the C locale the stamp is
+// "MM/DD/YY HH:MM:SS", or the date alone at midnight.
+inline QString message_of(const QString& entry) {
+    static const QRegularExpression stamp(
+        QStringLiteral("^\\d\\d/\\d\\d/\\d\\d( \\d\\d:\\d\\d:\\d\\d)? "));
+    const QRegularExpressionMatch match = stamp.match(entry);
+    return match.hasMatch() ? entry.mid(match.capturedLength()) : "NO STAMP: " + entry;
+}
+
+// The messages of the log's entries from `first` on.
+inline QStringList messages_of(const TMainForm& form, qsizetype first = 0) {
+    QStringList messages;
+    const QStringList& entries = form.program_log()->Entries();
+    for (qsizetype i = first; i < entries.size(); ++i) messages.append(message_of(entries[i]));
+    return messages;
+}
+
+}  // namespace vignettory::test
