@@ -73,11 +73,13 @@ struct Bmp {
             put_le(out, 2835, 4);
             put_le(out, colours_used, 4);
             put_le(out, 0, 4);  // colours important, unused
-            const std::size_t header_end = kFileHeaderSize + header_size;
+            // In 32 bits, as the field is: a size near 2^32 wraps to below
+            // the fields written and so pads nothing, and the file stays small.
+            const std::uint32_t header_end = static_cast<std::uint32_t>(kFileHeaderSize) + header_size;
             if (header_size >= kHeaderSizeWithMasks) {
                 for (const std::uint32_t mask : masks) put_le(out, mask, 4);
             }
-            out.resize(std::max(out.size(), header_end), 0);
+            out.resize(std::max<std::size_t>(out.size(), header_end), 0);
             if (header_size < kHeaderSizeWithMasks) {
                 for (const std::uint32_t mask : masks) put_le(out, mask, 4);
             }
