@@ -24,6 +24,10 @@ if [ -z "${VIGNETTORY_SESSION_CHECK:-}" ]; then
     [ "$(id -u)" = 0 ] || skip "mounting the drive of pictures needs root"
     [ -d /media ] || skip "there is no /media to mount the drive of pictures on"
     need unshare; need mke2fs; need dbus-run-session
+    # In a chroot / is no mount point, so no private mount namespace can be
+    # made there, and mounting without one would show the drive outside.
+    unshare --mount --propagation private true 2> /dev/null ||
+        skip "no private mount namespace can be made here (is / a mount point?)"
     [ -x /usr/libexec/at-spi-bus-launcher ] || skip "at-spi2-core is not installed"
     /usr/bin/python3 -c 'import pyatspi' 2> /dev/null || skip "python3-pyatspi is not installed"
     case $mode in
