@@ -36,6 +36,7 @@
 #include "app/main_form.h"
 #include "bench/busy_processes.h"
 #include "bench/child_process.h"
+#include "bench/measures.h"
 #include "thumbs/image_list.h"
 #include "thumbs/list_view.h"
 #include "thumbs/make_thumbnails_in_folder_thread.h"
@@ -74,11 +75,6 @@ double listed_seconds(const std::string& line) {
     return at == std::string::npos ? -1 : std::atof(line.c_str() + at + std::strlen("listed_s="));
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Alternates runs alone and runs beside `busy` CPU-bound processes, so that
 // both see the machine in the same state.
 int compare_with_busy_machine(int busy, const std::vector<std::string>& measurement) {
@@ -100,16 +96,10 @@ int compare_with_busy_machine(int busy, const std::vector<std::string>& measurem
         }
     }
     std::remove(output_path.c_str());
-    const double idle = median(idle_s);
-    const double loaded = median(busy_s);
+    const double idle = bench::median(idle_s);
+    const double loaded = bench::median(busy_s);
     std::printf("listed_s idle=%.3f busy=%.3f ratio=%.2f\n", idle, loaded, loaded / idle);
     return 0;
-}
-
-double peak_megabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
 }
 
 // Pages the list from top to bottom, painting each screenful before the next,
@@ -136,7 +126,7 @@ void scroll_through(TListView& view) {
     std::sort(sorted.begin(), sorted.end());
     std::printf("frames=%zu viewport=%dx%d median_ms=%.2f slowest_ms=%.2f peak_mb=%.1f\n", frames_ms.size(),
                 view.viewport()->width(), view.viewport()->height(), sorted[sorted.size() / 2], sorted.back(),
-                peak_megabytes());
+                bench::peak_megabytes());
 }
 
 }  // namespace
@@ -205,7 +195,7 @@ int main(int argc, char** argv) {
     const double packed_kb =
         images && images->count() > 0 ? static_cast<double>(images->packed_bytes()) / images->count() / 1024 : 0;
     std::printf("items=%d thumbnails=%d listed_s=%.3f done_s=%.3f peak_mb=%.1f ratio=%.2f packed_kb=%.1f\n",
-                items, thumbnails, listed_s, done_s, peak_megabytes(),
+                items, thumbnails, listed_s, done_s, bench::peak_megabytes(),
                 images ? images->device_pixel_ratio() : 1.0, packed_kb);
     std::fflush(stdout);
     if (scroll && view_width > 0) {

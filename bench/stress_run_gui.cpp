@@ -52,6 +52,7 @@
 
 #include "app/main_form.h"
 #include "bench/bench_pictures.h"
+#include "bench/measures.h"
 #include "log/log_form.h"
 #include "log/program_log.h"
 #include "thumbs/image_list.h"
@@ -120,12 +121,6 @@ double resident_megabytes() {
     std::fclose(statm);
     if (read != 2) return -1;
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-double peak_megabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
 }
 
 // ---- The folders ----
@@ -560,7 +555,7 @@ int main(int argc, char** argv) {
     const double growth = rss_after_warm_up < 0 ? 0 : rss_last - rss_after_warm_up;
     std::printf("switches=%d rounds=%d seconds=%.1f peak_mb=%.1f rss_first_mb=%.1f rss_last_mb=%.1f "
                 "growth_mb=%.1f mismatches=%d bad_log_lines=%d\n",
-                switches, rounds, static_cast<double>(clock.elapsed()) / 1000.0, peak_megabytes(),
+                switches, rounds, static_cast<double>(clock.elapsed()) / 1000.0, bench::peak_megabytes(),
                 rss_after_warm_up, rss_last, growth, mismatches, bad_log_lines);
     const bool grew = options.max_growth_mb >= 0 && rounds > kWarmUpRounds && growth > options.max_growth_mb;
     if (grew) std::printf("resident memory grew by %.1f MB, more than %.1f MB\n", growth, options.max_growth_mb);

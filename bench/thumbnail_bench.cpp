@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/bench_pictures.h"
+#include "bench/measures.h"
 #include "bench/child_process.h"
 #include "thumbs/picture/file_extension.h"
 #include "thumbs/picture/thumbnail_routine.h"
@@ -198,13 +199,6 @@ double full_decode_seconds(const Sample& sample) {
     const Bytes whole = read_bytes(sample.path);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return whole.empty() ? 0 : seconds;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 struct Measured {

@@ -1,0 +1,26 @@
+#pragma once
+// What every benchmark prints: the middle of its repeated timings and the
+// process's peak resident memory.
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace vignettory::bench {
+
+// The middle value, or the mean of the two middle ones; 0 for none.
+inline double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+inline double peak_megabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+}
+
+}  // namespace vignettory::bench
