@@ -30,7 +30,6 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -54,12 +53,13 @@
 #include "bench/bench_pictures.h"
 #include "bench/measures.h"
 #include "log/log_form.h"
-#include "log/program_log.h"
 #include "thumbs/image_list.h"
 #include "thumbs/list_view.h"
 #include "thumbs/make_thumbnails_in_folder_thread.h"
 #include "thumbs/picture/thumbnail_routine.h"
 #include "thumbs/thumb_sizes.h"
+#include "tests/support/main_window.h"
+#include "tests/support/scratch_folder.h"
 #include "tree/tree_view.h"
 
 using namespace vignettory;
@@ -125,28 +125,17 @@ double resident_megabytes() {
 
 // ---- The folders ----
 
-void write_file(const std::string& path, const bench::Bytes& bytes) { bench::write_bytes(path, bytes); }
-
 bench::Bytes text(const std::string& s) { return bench::Bytes(s.begin(), s.end()); }
 
-// The scratch folder and everything in it, removed at the end.
+// The folders, in a scratch folder removed with everything in it at the end.
 class Scratch {
 public:
-    explicit Scratch(int small_files) {
-        root_ = (fs::temp_directory_path() / ("vignettory-stress-" + std::to_string(::getpid()))).string() + '/';
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+    explicit Scratch(int small_files) : root_(folder_.path()) {
         make_photographs();
         make_small_files(small_files);
         make_hostile_files();
         fs::create_directories(empty());
     }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
 
     std::string photographs() const { return root_ + "photographs/"; }
     std::string small() const { return root_ + "small/"; }
@@ -159,7 +148,7 @@ public:
         if (fs::exists(vanishing())) return;
         fs::create_directories(vanishing());
         for (int i = 0; i < kVanishingFiles; ++i) {
-            write_file(vanishing() + "vanishing_" + std::to_string(i) + ".jpg", small_jpeg_);
+            bench::write_bytes(vanishing() + "vanishing_" + std::to_string(i) + ".jpg", small_jpeg_);
         }
     }
     void remove_vanishing() const {
@@ -187,7 +176,7 @@ private:
             bench::write_synthetic_jpeg(photographs() + "photo_" + std::to_string(number++) + ".jpg", p.width,
                                         p.height, p.progressive);
         }
-        write_file(photographs() + "notes.txt", text("not a picture\n"));
+        bench::write_bytes(photographs() + "notes.txt", text("not a picture\n"));
     }
 
     void make_small_files(int count) {
@@ -199,9 +188,9 @@ private:
         for (int i = 0; i < count; ++i) {
             const std::string name = "small_" + std::to_string(i);
             if (i % 5 == 4) {
-                write_file(small() + name + ".txt", text(name));
+                bench::write_bytes(small() + name + ".txt", text(name));
             } else {
-                write_file(small() + name + ".jpg", small_jpeg_);
+                bench::write_bytes(small() + name + ".jpg", small_jpeg_);
             }
         }
     }
@@ -210,20 +199,21 @@ private:
         fs::create_directories(hostile());
         const std::string h = hostile() + "hostile_";
         const bench::Bytes photo = bench::read_bytes(photographs() + "photo_0.jpg");
-        write_file(h + "text.jpg", text("just some text\n"));
-        write_file(h + "empty.jpg", {});
-        write_file(h + "truncated.jpg", bench::Bytes(photo.begin(), photo.begin() + 200));
-        write_file(h + "huge_claim.jpg", bench::with_claimed_size(photo, 65000, 65000));
-        write_file(h + "huge_claim.bmp", bench::huge_claim_bmp());
-        write_file(h + "jpeg_named.bmp", photo);
-        write_file(h + "text.bmp", text("BM but nothing else"));
+        bench::write_bytes(h + "text.jpg", text("just some text\n"));
+        bench::write_bytes(h + "empty.jpg", {});
+        bench::write_bytes(h + "truncated.jpg", bench::Bytes(photo.begin(), photo.begin() + 200));
+        bench::write_bytes(h + "huge_claim.jpg", bench::with_claimed_size(photo, 65000, 65000));
+        bench::write_bytes(h + "huge_claim.bmp", bench::huge_claim_bmp());
+        bench::write_bytes(h + "jpeg_named.bmp", photo);
+        bench::write_bytes(h + "text.bmp", text("BM but nothing else"));
         ::mkfifo((h + "fifo.jpg").c_str(), 0600);
         fs::create_symlink("/dev/null", h + "null.bmp");
         fs::create_directories(h + "folder.jpg");
-        write_file(h + "zz_after.jpg", small_jpeg_);  // a good one among them
+        bench::write_bytes(h + "zz_after.jpg", small_jpeg_);  // a good one among them
     }
 
-    std::string root_;
+    const test::ScratchFolder folder_;
+    const std::string root_;
     bench::Bytes small_jpeg_;
 };
 
@@ -292,13 +282,6 @@ View view_of(const TMainForm& form) {
 
 // ---- The log ----
 
-QString message_of(const QString& entry) {
-    // An entry is the time stamp, a blank and the message.
-    static const QRegularExpression stamp(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d( \\d\\d:\\d\\d:\\d\\d)? "));
-    const QRegularExpressionMatch match = stamp.match(entry);
-    return match.hasMatch() ? entry.mid(match.capturedLength()) : entry;
-}
-
 bool is_ordinary(const QString& message) {
     for (const char* prefix : {"Program begin to start ...", "Program runing", "Current_folder_path: \"",
                                "Add new folder tree node \"", "Get subfolders of \""}) {
@@ -313,8 +296,7 @@ bool is_ordinary(const QString& message) {
 // lines follow it, so ordinary lines may come between a report's lines.
 int unexpected_log_lines(const TMainForm& form, const Scratch& scratch) {
     QStringList others;
-    for (const QString& entry : form.program_log()->Entries()) {
-        const QString message = message_of(entry);
+    for (const QString& message : test::messages_of(form)) {
         if (!is_ordinary(message)) others.append(message);
     }
     const QString report_line = QString::fromLatin1(kProcessImageReportLine);
@@ -344,8 +326,7 @@ class Round {
 public:
     Round(std::mt19937_64& random, const std::vector<Folder>& folders, const Scratch& scratch)
         : random_(random), folders_(folders), scratch_(scratch) {
-        form_ = std::make_unique<TMainForm>();
-        form_->FormCreate();
+        form_ = test::created_form();
         log_form_ = std::make_unique<TLogForm>(form_.get());
         form_->show();
         TTreeNode* root = form_->TreeView->TopNode();
