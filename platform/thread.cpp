@@ -16,6 +16,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "platform/core/cpu_placement.h"
+
 namespace vignettory {
 
 namespace {
@@ -31,9 +33,12 @@ using Clock = std::chrono::steady_clock;
 // answers, and a core that has gone to sleep, or one that other programs
 // keep busy, may take tens of microseconds to answer. A burst of hand-overs
 // (one per directory entry) comes much faster than that, so each side first
-// looks for its partner's answer for a little while before it sleeps. On a
-// core it shares with its partner, spinning would only delay the answer.
-constexpr auto kAnswerSpin = std::chrono::microseconds(50);
+// looks for its partner's answer for a little while before it sleeps. Beside
+// busy programs the partner's core is often taken for a moment; a fifth of a
+// millisecond bridges most of those moments (docs/handover-measurements.md),
+// and after a burst's last hand-over it is all that is spent. On a core it
+// shares with its partner, spinning would only delay the answer.
+constexpr auto kAnswerSpin = std::chrono::microseconds(200);
 // The longest run of steps the main thread serves in one go before its
 // event loop gets a turn for painting and input.
 constexpr auto kLongestServingRun = std::chrono::milliseconds(10);
@@ -87,7 +92,13 @@ public:
         }
         main_wakeup_.notify_one();  // WaitFor, if that is where the main thread is
         if (post_event) post_or_withdraw();
-        spin_until([this] { return step_done_.load(); }, kAnswerSpin, main_cpu_);
+        // Two threads that share a core pay two context switches for every
+        // hand-over, and the scheduler, which tends to wake a thread on its
+        // waker's core, keeps them together once they meet; so the worker
+        // leaves the main thread's core before it sleeps.
+        if (!spin_until([this] { return step_done_.load(); }, kAnswerSpin, main_cpu_) &&
+            main_cpu_.load() == sched_getcpu())
+            leave_cpu(main_cpu_.load());
         std::unique_lock lock(mutex_);
         worker_wakeup_.wait(lock, [this] { return step_done_.load(); });
         return std::exchange(step_failure_, nullptr);
@@ -121,6 +132,7 @@ public:
     // Main thread, inside WaitFor: serves steps until the body has ended.
     void serve_until_finished() {
         for (;;) {
+            spin_until([this] { return has_pending_ || finished_; }, kAnswerSpin, worker_cpu_);
             {
                 std::unique_lock lock(mutex_);
                 main_wakeup_.wait(lock, [this] { return has_pending_ || finished_; });
@@ -224,13 +236,14 @@ private:
     StepRef pending_{};
     std::atomic<bool> has_pending_{false};
     std::atomic<bool> step_done_{false};
-    // Where each side last ran, so that the other does not spin on its core.
+    std::atomic<bool> finished_{false};
+    // Where each side last ran, so that the other does not spin on its core,
+    // and the worker does not sleep on the main thread's.
     std::atomic<int> main_cpu_{-1};
     std::atomic<int> worker_cpu_{-1};
     std::exception_ptr step_failure_;
     bool event_in_flight_ = false;  // a posted event will look at pending_
     bool launched_ = false;
-    bool finished_ = false;
 };
 
 TThread::TThread() : channel_(std::make_shared<HandoverChannel>()) {}
