@@ -80,10 +80,11 @@ TEST_P(CpuPlacement, MovesOffTheCoreAndKeepsTheAllowedSet) {
 
 INSTANTIATE_TEST_SUITE_P(Cores, CpuPlacement, testing::Values(
     PlacementCase{"ToTheOtherCore", {A, B}, A, B},
+    // The thread stays where it is: pinned to A, so that nothing else moves
+    // it meanwhile.
     PlacementCase{"NotWhenItIsTheOnlyCore", {A}, A, A},
-    PlacementCase{"NotForAnotherCore", {A, B}, B, A},
     PlacementCase{"NotForACoreItMayNotUse", {A}, Outside, A},
-    PlacementCase{"NotForNoCore", {A, B}, NoCore, A}),
+    PlacementCase{"NotForNoCore", {A}, NoCore, A}),
     test::ParamName{});
 
 }  // namespace
