@@ -96,9 +96,7 @@ public:
         // hand-over, and the scheduler, which tends to wake a thread on its
         // waker's core, keeps them together once they meet; so the worker
         // leaves the main thread's core before it sleeps.
-        if (!spin_until([this] { return step_done_.load(); }, kAnswerSpin, main_cpu_) &&
-            main_cpu_.load() == sched_getcpu())
-            leave_cpu(main_cpu_.load());
+        if (!spin_until([this] { return step_done_.load(); }, kAnswerSpin, main_cpu_)) leave_cpu(main_cpu_);
         std::unique_lock lock(mutex_);
         worker_wakeup_.wait(lock, [this] { return step_done_.load(); });
         return std::exchange(step_failure_, nullptr);
@@ -131,11 +129,12 @@ public:
 
     // Main thread, inside WaitFor: serves steps until the body has ended.
     void serve_until_finished() {
+        const auto step_or_end = [this] { return has_pending_ || finished_; };
         for (;;) {
-            spin_until([this] { return has_pending_ || finished_; }, kAnswerSpin, worker_cpu_);
+            spin_until(step_or_end, kAnswerSpin, worker_cpu_);
             {
                 std::unique_lock lock(mutex_);
-                main_wakeup_.wait(lock, [this] { return has_pending_ || finished_; });
+                main_wakeup_.wait(lock, step_or_end);
                 if (!has_pending_) return;
             }
             serve_pending();
@@ -165,10 +164,7 @@ public:
         main_wakeup_.notify_all();
     }
 
-    bool finished() const {
-        const std::lock_guard lock(mutex_);
-        return finished_;
-    }
+    bool finished() const { return finished_; }
 
 private:
     // Worker side. A step left behind when posting fails would point into
@@ -229,10 +225,10 @@ private:
             Qt::QueuedConnection);
     }
 
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable main_wakeup_;    // a step is pending, or the body ended
     std::condition_variable worker_wakeup_;  // the step has run, or Resume is done
-    // Written under the mutex; read without it only to spin.
+    // Written under the mutex; read without it to spin, and by Finished.
     StepRef pending_{};
     std::atomic<bool> has_pending_{false};
     std::atomic<bool> step_done_{false};

@@ -5,10 +5,10 @@
 namespace vignettory {
 
 void leave_cpu(int cpu) {
+    if (cpu < 0 || cpu >= CPU_SETSIZE || sched_getcpu() != cpu) return;
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    if (cpu < 0 || cpu >= CPU_SETSIZE || sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-    if (!CPU_ISSET(cpu, &allowed) || CPU_COUNT(&allowed) < 2) return;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2) return;
     cpu_set_t others = allowed;
     CPU_CLR(cpu, &others);
     // Leaving the allowed set moves the thread before the call returns; the
