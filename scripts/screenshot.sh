@@ -34,7 +34,7 @@ work=
 cleanup() {
     [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    [ -n "$work" ] && rm -rf "$work" "$(dirname "$fixture")"
+    [ -z "$work" ] || rm -rf "$work" "$(dirname "$fixture")"
 }
 trap cleanup EXIT
 if [ -n "$keep_running" ]; then
