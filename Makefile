@@ -61,14 +61,16 @@ FUZZ_PACKAGES = \
 # What `make screenshot` runs the program under and draws its pictures with.
 SCREENSHOT_PACKAGES = $(HEADLESS_PACKAGES)
 
-# `make test` builds with warnings as errors; `make run` does not, so that a
-# newer compiler's new warning never stops someone from running the program.
-WERROR ?= OFF
+# Warnings are errors with the compilers the project is proven on and shown
+# but not fatal with any other (cmake/warnings.cmake), the same for `make run`
+# and `make test`, so that switching between them rebuilds nothing. WERROR=ON
+# or OFF overrides the choice.
+WERROR ?= AUTO
 CMAKE_FLAGS = -G Ninja -DVIGNETTORY_WERROR=$(WERROR)
 INSTALL_PACKAGES = sh scripts/install-packages.sh
 
 .PHONY: all run test check-sanitize check-asan check-tsan fuzz fuzz-build deps test-deps fuzz-deps screenshot-deps \
-	build build-program configure-program configure-tests package screenshot clean
+	build build-program configure-program configure-tests configure-build package screenshot clean
 
 all: build
 
@@ -84,19 +86,28 @@ fuzz-deps: test-deps
 screenshot-deps: deps
 	@$(INSTALL_PACKAGES) "a run without a display" $(SCREENSHOT_PACKAGES)
 
-# The same build tree either way: the run configures it without the tests,
-# which need packages the program does not; the test run switches them on.
+# The same build tree and flags either way. A first run configures it without
+# the tests, which need packages the program does not; the test run switches
+# them on, and a later run leaves them on, so that going back and forth
+# between `make run` and `make test` rebuilds nothing.
 # cmake's report of what it found goes to DIR.configure.log, shown only when
 # configuring fails: a lookup of an optional library that comes out empty
 # reads like an error where nothing is wrong.
 configure = @echo "Configuring in $(1)/"; \
 	cmake -S . -B $(1) $(CMAKE_FLAGS) $(2) > $(1).configure.log 2>&1 || { cat $(1).configure.log; exit 1; }
+# Whether DIR is configured already with this WERROR, and with the tests.
+configured = grep -qx 'VIGNETTORY_WERROR:[A-Z]*=$(WERROR)' $(1)/CMakeCache.txt 2>/dev/null
+configured_with_tests = grep -qx 'VIGNETTORY_TESTS:BOOL=ON' $(1)/CMakeCache.txt 2>/dev/null
 
 configure-program: deps
-	$(call configure,$(BUILD),-DVIGNETTORY_TESTS=OFF)
+	@$(call configured,$(BUILD)) || $(MAKE) --no-print-directory configure-build CONFIG=-DVIGNETTORY_TESTS=OFF
 
 configure-tests: test-deps
-	$(call configure,$(BUILD),-DVIGNETTORY_TESTS=ON)
+	@$(call configured,$(BUILD)) && $(call configured_with_tests,$(BUILD)) || \
+	  $(MAKE) --no-print-directory configure-build CONFIG=-DVIGNETTORY_TESTS=ON
+
+configure-build:
+	$(call configure,$(BUILD),$(CONFIG))
 
 build-program: configure-program
 	@echo "Building the program"
@@ -117,12 +128,13 @@ run: build-program
 	  scripts/screenshot.sh --keep-running ./$(BUILD)/vignettory $(BUILD)/screenshot.png; \
 	fi
 
+# The suite as built first, then under the sanitizers, which take longest.
 # Tests that need a tool which `test-deps` installs fail, rather than skip,
 # without it.
-test: WERROR = ON
-test: build check-sanitize
+test: build
 	@echo "Running the tests"
 	@cd $(BUILD) && VIGNETTORY_REQUIRE_TEST_TOOLS=1 ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory check-sanitize
 
 # The suite once more under the sanitizers: all of it, window tests included,
 # under AddressSanitizer and UndefinedBehaviorSanitizer with leak checking;

@@ -1,6 +1,7 @@
 // The About box: who made the program, and for whom.
 
 #include <QMessageBox>
+#include <QString>
 
 #include "app/event_handler.h"
 #include "app/main_form.h"

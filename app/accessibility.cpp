@@ -5,6 +5,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
+#include <QObject>
+#include <QString>
 
 #include "app/main_form.h"
 #include "app/progress_bar.h"

@@ -1,6 +1,7 @@
 #include "app/application_identity.h"
 
 #include <QGuiApplication>
+#include <QLatin1String>
 #include <QString>
 
 namespace vignettory {

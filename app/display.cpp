@@ -1,11 +1,15 @@
 #include "app/display.h"
 
 #include <QByteArray>
+#include <QLatin1Char>
 #include <QList>
+#include <QMessageLogContext>
+#include <QString>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <utility>
 
 namespace vignettory {
 namespace {

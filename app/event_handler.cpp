@@ -1,5 +1,6 @@
 #include "app/event_handler.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
 #include <QMessageBox>

@@ -2,6 +2,7 @@
 // runs the message loop until the main window is closed, and destroys the
 // log window first and the main window second.
 
+#include <QApplication>
 #include <memory>
 
 #include "app/application_identity.h"

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QShowEvent>
+#include <QString>
 
 #include "app/accessibility.h"
 #include "app/event_handler.h"

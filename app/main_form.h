@@ -6,6 +6,9 @@
 // program log), main_form_tree.cpp (the folder tree), main_form_thumbs.cpp
 // (the thumbnail view), about_box.cpp (About).
 
+#include <QEvent>
+#include <QShowEvent>
+#include <QString>
 #include <QWidget>
 #include <memory>
 #include <string>

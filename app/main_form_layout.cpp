@@ -4,7 +4,11 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QList>
 #include <QPushButton>
+#include <QString>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
 
 #include "app/event_handler.h"
 #include "app/main_form.h"

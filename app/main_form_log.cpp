@@ -1,6 +1,8 @@
 // The main window's side of the program log: writing to it and showing it.
 
 #include <QPlainTextEdit>
+#include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 #include "app/main_form.h"

@@ -2,6 +2,10 @@
 // change rebuilds the icon list and starts a new worker for it.
 
 #include <QComboBox>
+#include <QString>
+#include <cstddef>
+#include <memory>
+#include <string>
 
 #include "app/main_form.h"
 #include "app/progress_bar.h"

@@ -2,6 +2,11 @@
 // subfolders, read the first time the node is expanded or selected and never
 // again once it has any.
 
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "app/main_form.h"
 #include "log/error_report.h"
 #include "platform/core/directory_search.h"

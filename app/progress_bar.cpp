@@ -1,5 +1,7 @@
 #include "app/progress_bar.h"
 
+#include <QPaintEvent>
+#include <QStyle>
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
 

@@ -4,6 +4,7 @@
 // endlessly moving busy indicator; this bar draws it empty, as nothing is
 // left to follow.
 
+#include <QPaintEvent>
 #include <QProgressBar>
 
 namespace vignettory {

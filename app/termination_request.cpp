@@ -1,6 +1,7 @@
 #include "app/termination_request.h"
 
 #include <QApplication>
+#include <QObject>
 #include <QtGlobal>
 #include <QSocketNotifier>
 #include <cerrno>

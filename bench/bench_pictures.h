@@ -3,6 +3,7 @@
 // JPEG, and hostile files whose headers promise far more than they hold.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>

@@ -21,11 +21,16 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QObject>
 #include <QScrollBar>
+#include <QSizeF>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -7,6 +7,7 @@
 // CPU-bound processes, alternating, and starts each line with "busy=0 " or
 // "busy=N ".
 
+#include <QObject>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

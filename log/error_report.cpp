@@ -1,5 +1,7 @@
 #include "log/error_report.h"
 
+#include <QString>
+
 #include "log/core/error_report.h"
 #include "log/log_line_writer.h"
 

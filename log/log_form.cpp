@@ -2,7 +2,9 @@
 
 #include <QPlainTextEdit>
 #include <QShowEvent>
+#include <QString>
 #include <QTextDocument>
+#include <QWidget>
 
 #include "platform/form_metrics.h"
 #include "platform/window_placement.h"

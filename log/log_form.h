@@ -3,6 +3,9 @@
 // shown modally on request. Editing changes the box only, never the log.
 
 #include <QDialog>
+#include <QShowEvent>
+#include <QString>
+#include <QWidget>
 
 class QPlainTextEdit;
 

@@ -1,5 +1,7 @@
 #include "log/program_log.h"
 
+#include <QString>
+
 namespace vignettory {
 
 void ProgramLog::AddLine(const QString& message) {

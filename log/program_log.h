@@ -3,6 +3,7 @@
 // went wrong. In memory only, never trimmed, written on the main thread.
 
 #include <QObject>
+#include <QString>
 #include <QStringList>
 #include <ctime>
 #include <optional>

@@ -1,6 +1,8 @@
 #include "platform/window_placement.h"
 
+#include <QRect>
 #include <QScreen>
+#include <QSize>
 #include <QWidget>
 #include <algorithm>
 

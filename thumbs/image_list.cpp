@@ -3,8 +3,11 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace vignettory {
 namespace {

@@ -1,6 +1,11 @@
 #include "thumbs/list_view.h"
 
+#include <QAbstractItemView>
+#include <QFont>
 #include <QFontMetrics>
+#include <QSize>
+#include <QWidget>
+#include <algorithm>
 
 #include "thumbs/image_list.h"
 

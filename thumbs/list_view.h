@@ -3,6 +3,7 @@
 // caption, in the order the worker added them.
 
 #include <QListView>
+#include <QWidget>
 #include <functional>
 #include <utility>
 

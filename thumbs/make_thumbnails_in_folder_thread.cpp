@@ -1,5 +1,8 @@
 #include "thumbs/make_thumbnails_in_folder_thread.h"
 
+#include <QString>
+#include <utility>
+
 #include <sys/stat.h>
 
 #include "log/core/error_report.h"

@@ -1,5 +1,11 @@
 #include "thumbs/thumbnail_list_model.h"
 
+#include <QModelIndex>
+#include <QObject>
+#include <QVariant>
+#include <cstddef>
+#include <utility>
+
 #include "thumbs/image_list.h"
 
 namespace vignettory {

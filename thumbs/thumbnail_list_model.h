@@ -9,8 +9,12 @@
 // items not yet announced, so nothing but the view's repaint rate changes.
 
 #include <QAbstractListModel>
+#include <QModelIndex>
+#include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QVariant>
+#include <cstddef>
 #include <string>
 #include <vector>
 

@@ -1,11 +1,20 @@
 #include "tree/tree_view.h"
 
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QSize>
+#include <QString>
+#include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+#include <QTreeWidgetItem>
+#include <QWidget>
 #include <memory>
+#include <utility>
 
 namespace vignettory {
 namespace {

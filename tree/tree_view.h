@@ -2,7 +2,11 @@
 // The folder tree control: a tree of TTreeNode, each carrying its folder's
 // path in a TNodeData, with the settings the folder tree needs.
 
+#include <QKeyEvent>
+#include <QString>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QWidget>
 #include <functional>
 #include <string>
 

@@ -1,5 +1,7 @@
 #include "platform/core/application_title.h"
 
+#include <cstddef>
+
 #include "platform/core/ascii.h"
 
 namespace vignettory {

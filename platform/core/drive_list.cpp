@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <clocale>
+#include <cstddef>
 #include <cwchar>
 #include <cwctype>
 #include <filesystem>
+#include <functional>
 #include <locale.h>
 #include <map>
 #include <memory>

@@ -1,5 +1,6 @@
 #include "platform/core/time_stamp.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace vignettory {

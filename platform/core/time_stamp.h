@@ -2,6 +2,7 @@
 // The local date and time in the user's regional formats, as the program log
 // stamps its lines.
 
+#include <cstddef>
 #include <ctime>
 #include <string>
 

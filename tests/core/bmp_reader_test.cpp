@@ -6,12 +6,17 @@
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/scratch_folder.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "thumbs/picture/sampler.h"

@@ -10,9 +10,11 @@
 #include <functional>
 #include <linux/capability.h>
 #include <map>
+#include <string>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "platform/core/time_stamp.h"
 
+#include <ctime>
+
 #include <gtest/gtest.h>
 
 namespace vignettory {

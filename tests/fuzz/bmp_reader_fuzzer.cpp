@@ -3,6 +3,7 @@
 // expected way to refuse; anything else escaping, a crash, a sanitizer report
 // or a result that breaks the reader's promises is a finding.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 

@@ -5,6 +5,7 @@
 // report has exactly three lines, and the hand-over gets an empty picture or
 // a full square.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>

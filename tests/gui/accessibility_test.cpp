@@ -2,16 +2,27 @@
 // accessibility interfaces, and the current item that the folder tree and the
 // icon list keep for it.
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
+#include <QLatin1String>
+#include <QList>
 #include <QListView>
+#include <QObject>
 #include <QPushButton>
+#include <QStandardItem>
 #include <QStandardItemModel>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
 #include <QtTest>
 #include <memory>
+#include <string>
 
 #include "app/main_form.h"
 #include "app/progress_bar.h"

@@ -5,7 +5,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
+#include <QList>
+#include <QObject>
 #include <QSize>
+#include <QString>
 #include <QtTest>
 
 #include "app/application_identity.h"

@@ -1,8 +1,20 @@
 // The folder tree: drive nodes at start-up, and the listing of a node's
 // subfolders against temporary folders.
 
+#include <QApplication>
+#include <QChar>
+#include <QEvent>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QObject>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
 #include <QtTest>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +22,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/main_form.h"

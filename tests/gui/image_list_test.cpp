@@ -3,8 +3,19 @@
 // screen's resolution. ctest runs this file at device pixel ratios 1, 1.5 and 2.
 
 #include <QComboBox>
+#include <QImage>
+#include <QObject>
+#include <QPixmap>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
 #include <QtTest>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "tests/support/thumb_test_window.h"
 #include "thumbs/picture/placeholder.h"

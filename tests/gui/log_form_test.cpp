@@ -1,10 +1,17 @@
 // The log window: what it shows of the program log, and when it leaves its
 // text box alone.
 
+#include <QObject>
 #include <QPlainTextEdit>
+#include <QPoint>
+#include <QRect>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include "platform/form_metrics.h"

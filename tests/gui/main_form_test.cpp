@@ -1,9 +1,19 @@
 // The main window's start-up, shut-down, layout and About box.
 
+#include <QApplication>
+#include <QByteArray>
 #include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QList>
 #include <QListView>
 #include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <string>
 #include "app/progress_bar.h"
 #include <QPushButton>
 #include <QRegularExpression>

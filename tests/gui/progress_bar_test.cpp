@@ -1,6 +1,7 @@
 // The progress bar draws a range of 0 to 0 (a folder with one file or none)
 // as an empty bar, never as Qt's moving busy indicator.
 
+#include <QObject>
 #include <QtTest>
 
 #include "app/progress_bar.h"

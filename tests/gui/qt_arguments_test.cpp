@@ -1,7 +1,9 @@
 // What of the command line reaches Qt: the program name and the choice of
 // platform and display, nothing that changes what the program shows.
 
+#include <QObject>
 #include <QtTest>
+#include <cstddef>
 #include <string>
 #include <vector>
 

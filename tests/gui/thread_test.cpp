@@ -1,14 +1,20 @@
 #include "platform/thread.h"
 
+#include <QCoreApplication>
+#include <QObject>
+#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <sys/wait.h>
 #include <unistd.h>

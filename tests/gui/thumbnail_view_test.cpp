@@ -4,6 +4,15 @@
 #include <sys/stat.h>
 
 #include <QComboBox>
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
 #include "app/progress_bar.h"
 #include <QSignalSpy>
 #include <QWindow>

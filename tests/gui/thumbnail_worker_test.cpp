@@ -5,8 +5,20 @@
 // hand-over, because the main thread has not served it yet; the tests lean on
 // that to stop or close at a known point.
 
+#include <QAbstractItemModel>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QImage>
 #include <QMetaObject>
+#include <QObject>
+#include <QProgressBar>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <cstddef>
+#include <string>
+#include <vector>
 #include "app/progress_bar.h"
 #include <QSignalSpy>
 #include <QTimer>

@@ -3,6 +3,7 @@
 // program log says.
 
 #include <QRegularExpression>
+#include <QRegularExpressionMatch>
 #include <QString>
 #include <QStringList>
 #include <memory>

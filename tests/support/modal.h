@@ -3,9 +3,11 @@
 // inside its modal loop, so that a test can drive a box that blocks.
 
 #include <QApplication>
+#include <QObject>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <utility>
 
 namespace vignettory::test {
 

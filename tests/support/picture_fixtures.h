@@ -1,6 +1,7 @@
 #pragma once
 // Picture files made at test time.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>

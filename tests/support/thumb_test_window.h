@@ -7,6 +7,8 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QRgb>
+#include <QString>
 #include <QStringList>
 #include <cstdlib>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "thumbs/picture/bmp_layout.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <span>
 #include <stdexcept>
 #include <string>

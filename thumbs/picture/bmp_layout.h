@@ -4,6 +4,7 @@
 // pixel readers work from. The pixels themselves are read later, where they lie.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "thumbs/picture/limits.h"

@@ -1,6 +1,8 @@
 #include "thumbs/picture/bmp_run_length.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <vector>

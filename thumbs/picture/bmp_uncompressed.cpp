@@ -1,6 +1,8 @@
 #include "thumbs/picture/bmp_uncompressed.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>

@@ -1,5 +1,6 @@
 #include "thumbs/picture/file_extension.h"
 
+#include <cstddef>
 #include <utility>
 
 #include "platform/core/ascii.h"

@@ -1,6 +1,8 @@
 #include "thumbs/picture/jpeg_reader.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <vector>

@@ -3,6 +3,7 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 namespace vignettory {

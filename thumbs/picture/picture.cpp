@@ -1,6 +1,7 @@
 #include "thumbs/picture/picture.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace vignettory {

@@ -1,6 +1,7 @@
 #pragma once
 // A full-colour picture: the thumbnail, and the scaled picture it is made of.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

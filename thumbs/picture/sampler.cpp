@@ -1,6 +1,8 @@
 #include "thumbs/picture/sampler.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 
 namespace vignettory {
 namespace {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "thumbs/picture/picture.h"
