@@ -70,7 +70,7 @@ CMAKE_FLAGS = -G Ninja -DVIGNETTORY_WERROR=$(WERROR)
 INSTALL_PACKAGES = sh scripts/install-packages.sh
 
 .PHONY: all run test check-sanitize check-asan check-tsan fuzz fuzz-build deps test-deps fuzz-deps screenshot-deps \
-	build build-program configure-program configure-tests configure-build package screenshot clean
+	build build-program configure-program configure-tests configure-build package screenshot check-release clean
 
 all: build
 
@@ -207,6 +207,16 @@ SCALE ?= 1
 SCREENSHOT ?= docs/screenshot.png
 screenshot: screenshot-deps build-program
 	scripts/screenshot.sh ./$(BUILD)/vignettory $(SCREENSHOT) $(SCALE)
+
+# The quick start proven on a Debian release, as a new user meets it: a fresh
+# minimal root of RELEASE (this system's by default), the committed tree
+# copied in, the README's commands run there with no display, and a summary
+# of what they installed, how long they took and how the suites went.
+# STEPS picks some of run, test and package. Needs root and debootstrap.
+RELEASE ?= $(shell . /etc/os-release && echo $$VERSION_CODENAME)
+STEPS ?=
+check-release:
+	@sh scripts/check-release.sh $(RELEASE) $(STEPS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(FUZZ_WORK) *.configure.log

@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QObject>
 #include <QString>
@@ -27,17 +28,19 @@ QAccessibleInterface* main_window_as_frame(const QString&, QObject* object) {
     return nullptr;
 }
 
+// Qt keeps the first interface it makes for a widget until the widget goes,
+// and newer releases make one while the window is still being built (for
+// its title, say). So the factory must be there before any window is: it is
+// installed as soon as the application object exists.
 void install_window_roles() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
     QAccessible::installFactory(main_window_as_frame);
 }
 
 }  // namespace
 
+Q_COREAPP_STARTUP_FUNCTION(install_window_roles)
+
 void describe_for_assistive_technology(TMainForm& form) {
-    install_window_roles();
     form.TreeView->setAccessibleName(QStringLiteral("Folders"));
     // The tree's header is hidden, yet AT-SPI still offers it as a column
     // header; unnamed it would read as Qt's default caption, "1".

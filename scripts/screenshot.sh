@@ -181,7 +181,13 @@ tries=0
 while :; do
     sleep 1
     import -window "$window" "$work/after.png"
-    [ "$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1)" = 0 ] && break
+    # compare's exit status says whether the pictures differ (0: no, 1: yes,
+    # 2: it could not tell); the count it prints changes form between
+    # ImageMagick releases.
+    differ=0
+    compare -metric AE "$work/before.png" "$work/after.png" null: > "$work/compare.log" 2>&1 || differ=$?
+    [ $differ = 0 ] && break
+    [ $differ = 1 ] || { cat "$work/compare.log"; echo "compare could not compare two captures"; exit 1; }
     mv "$work/after.png" "$work/before.png"
     tries=$((tries + 1))
     [ $tries -le 30 ] || { echo "the window never settled"; exit 1; }
