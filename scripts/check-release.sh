@@ -158,7 +158,7 @@ measured() { # NAME COMMAND...
 # The run command keeps the program running once the screenshot is saved,
 # until it is stopped: it is stopped here as a user would stop it.
 run_command() {
-    setsid chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb \
+    chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         /bin/sh -c 'cd /root/vignettory && exec sh quickstart.sh run' > "$out/run.log" 2>&1 &
     runner=$!
@@ -173,11 +173,10 @@ run_command() {
         [ $waited -le "$run_timeout" ] || { echo "no screenshot after $run_timeout s"; return 1; }
         sleep 5
     done
-    # SIGTERM, not Ctrl+C's SIGINT, which a command started in the
-    # background of a script ignores.
-    kill -TERM -- "-$runner" 2> /dev/null || true
-    wait "$runner" || true
+    # Every process in the root, with SIGTERM: Ctrl+C's SIGINT is ignored by
+    # a command started in the background of a script.
     stop_processes_in "$root"
+    wait "$runner" || true
     cp "$root/root/vignettory/build/screenshot.png" "$out/screenshot.png" || return 1
     note "  screenshot: $out/screenshot.png"
 }

@@ -31,6 +31,7 @@
 #include "platform/core/last_error.h"
 #include "tests/support/main_window.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/try_wait.h"
 #include "tree/tree_view.h"
 
 using namespace vignettory;
@@ -329,7 +330,7 @@ private slots:
                               QPoint(row.left() - tree->indentation() / 2, row.center().y()));
         }
         if (how == "double click") double_click(tree->viewport(), row.center());
-        QTRY_VERIFY(node->isExpanded());
+        TRY_VERIFY(node->isExpanded());
         QCOMPARE(captions_of(node), std::vector<std::string>({"x"}));
         // One listing, of the node alone: nothing below it is opened.
         QCOMPARE(test::messages_of(*form_, before).filter(QStringLiteral("Get subfolders")),

@@ -31,6 +31,7 @@
 #include "log/program_log.h"
 #include "tests/support/main_window.h"
 #include "tests/support/modal.h"
+#include "tests/support/try_wait.h"
 #include "tree/tree_view.h"
 
 using namespace vignettory;
@@ -129,7 +130,7 @@ private slots:
         const auto form = created_form();
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->TreeView));
+        TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->TreeView));
         const QList<QWidget*> expected = {form->ListView, form->thumb_size_ComboBox,
                                           form->ShowLog_Button, form->About_Button, form->TreeView};
         for (QWidget* next : expected) {

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "tests/support/try_wait.h"
+
 using vignettory::TThread;
 
 namespace {
@@ -129,7 +131,7 @@ void ThreadTest::waitForRunsHandOversAndNothingElse() {
     QCOMPARE(count.ran, kSteps);
     QCOMPARE(count.off_main.load(), 0);
     QVERIFY(!timer_fired);  // WaitFor dispatched nothing but the hand-overs
-    QTRY_VERIFY(timer_fired);
+    TRY_VERIFY(timer_fired);
 }
 
 void ThreadTest::eventLoopRunsHandOvers() {
@@ -141,7 +143,7 @@ void ThreadTest::eventLoopRunsHandOvers() {
         self.SetReturnValue(3);
     });
     worker.Resume();
-    QTRY_VERIFY_WITH_TIMEOUT(worker.Finished(), 30000);
+    TRY_VERIFY_WITH_TIMEOUT(worker.Finished(), 30000);
     QCOMPARE(count.ran, 100);
     QCOMPARE(count.off_main.load(), 0);
     QCOMPARE(worker.WaitFor(), 3);
@@ -166,7 +168,7 @@ void ThreadTest::modalDialogLoopRunsHandOvers() {
         dialog.exec();
         exec_returned = true;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(exec_returned, 20000);
+    TRY_VERIFY_WITH_TIMEOUT(exec_returned, 20000);
     worker.WaitFor();
     QCOMPARE(steps, 500);
     QCOMPARE(steps_in_modal_loop, 500);
@@ -202,7 +204,7 @@ void ThreadTest::stepFailureIsRaisedAgainInTheWorker() {
         }
     });
     served_by_loop.Resume();
-    QTRY_VERIFY(served_by_loop.Finished());
+    TRY_VERIFY(served_by_loop.Finished());
     QCOMPARE(caught, std::string("in the loop"));
 }
 
@@ -226,7 +228,7 @@ void ThreadTest::terminateIsSeenByTheBody() {
         self.SetReturnValue(9);
     });
     worker.Resume();
-    QTRY_VERIFY(running && steps > 0);
+    TRY_VERIFY(running && steps > 0);
     QVERIFY(!worker.Finished());  // it loops until told to stop
     worker.Terminate();
     QVERIFY(worker.Terminated());
@@ -250,7 +252,7 @@ void ThreadTest::neverStartedThreadIsDisposedOf() {
 void ThreadTest::waitForOnEndedThreadReturnsAtOnce() {
     Worker worker([](Worker& self) { self.SetReturnValue(9); });
     worker.Resume();
-    QTRY_VERIFY(worker.Finished());
+    TRY_VERIFY(worker.Finished());
     QCOMPARE(worker.WaitFor(), 9);
     QCOMPARE(worker.WaitFor(), 9);
     worker.Resume();  // a body runs once
@@ -287,7 +289,7 @@ void ThreadTest::freeOnTerminateDeletesTheObject() {
     auto* worker = new SelfFreeing;
     worker->SetFreeOnTerminate(true);
     worker->Resume();
-    QTRY_VERIFY(destroyed);
+    TRY_VERIFY(destroyed);
 }
 
 // The main thread serves a quick succession of hand-overs in one go, but
@@ -298,12 +300,12 @@ void ThreadTest::eventLoopKeepsTurningDuringEndlessHandOvers() {
         while (!self.Terminated()) self.Synchronize([&] { ++steps; });
     });
     worker.Resume();
-    QTRY_VERIFY(steps > 0);
+    TRY_VERIFY(steps > 0);
     bool timer_fired = false;
     QTimer::singleShot(0, [&] { timer_fired = true; });
     const int steps_before_timer = steps;
-    QTRY_VERIFY(timer_fired);
-    QTRY_VERIFY(steps > steps_before_timer);  // and the worker still gets served
+    TRY_VERIFY(timer_fired);
+    TRY_VERIFY(steps > steps_before_timer);  // and the worker still gets served
     worker.Terminate();
     worker.WaitFor();
 }
@@ -341,7 +343,7 @@ void ThreadTest::failedPostingLeavesNoStepBehind() {
     if (in_wait_for)
         worker.WaitFor();
     else
-        QTRY_VERIFY(worker.Finished());
+        TRY_VERIFY(worker.Finished());
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     QVERIFY(next_step_ran);

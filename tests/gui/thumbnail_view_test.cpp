@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "tests/support/thumb_test_window.h"
+#include "tests/support/try_wait.h"
 #include "thumbs/thumb_sizes.h"
 
 using namespace vignettory;
@@ -124,7 +125,7 @@ void ThumbnailViewTest::folderShowsItsFilesThenTheirThumbnails() {
     QCOMPARE(form->ProgressBar->value(), 0);
 
     // Served by the event loop, as for a user.
-    QTRY_VERIFY(form->thumb_thread()->Finished());
+    TRY_VERIFY(form->thumb_thread()->Finished());
     QCOMPARE(form->thumb_thread()->ReturnValue(), kWorkerDone);
     QCOMPARE(listed, expected);
     QCOMPARE(pictures_listed, std::vector<int>(expected.size(), 0));

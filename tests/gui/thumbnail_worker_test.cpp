@@ -27,6 +27,7 @@
 #include "log/log_form.h"
 #include "tests/support/modal.h"
 #include "tests/support/thumb_test_window.h"
+#include "tests/support/try_wait.h"
 #include "thumbs/thumb_sizes.h"
 
 using namespace vignettory;
@@ -215,7 +216,7 @@ void ThumbnailWorkerTest::rebuildWhileProcessingKeepsTheOldThumbnailsOut() {
         QMetaObject::invokeMethod(this, rebuild, Qt::QueuedConnection);
     });
     select_folder(*form, old_folder.path());
-    QTRY_VERIFY(rebuilt);
+    TRY_VERIFY(rebuilt);
     QCOMPARE(finish_worker(*form), kWorkerDone);
 
     const std::string& shown_folder = other_folder ? new_folder.path() : old_folder.path();
@@ -295,7 +296,7 @@ void ThumbnailWorkerTest::closingTheWindowStopsTheWorker() {
     if (closed_while == ClosedWhile::listing) {
         form.reset();
     } else {
-        QTRY_VERIFY(form == nullptr);
+        TRY_VERIFY(form == nullptr);
     }
 
     QCOMPARE(MainForm, nullptr);
