@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/byte_files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace vignettory {
@@ -44,7 +44,7 @@ protected:
     }
 
     std::vector<Drive> drives_for(const std::string& lines) {
-        std::ofstream(sources_.mountinfo) << lines;
+        test::write_bytes(sources_.mountinfo, test::text_bytes(lines));
         return list_drives(sources_);
     }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "tests/support/picture_printing.h"
+
 namespace vignettory {
 namespace {
 
@@ -51,7 +53,8 @@ class SamplerShapes : public testing::TestWithParam<Shape> {};
 TEST_P(SamplerShapes, RowOrderDoesNotMatter) {
     const Shape s = GetParam();
     const Source source = s.mode == Mode::Pick ? varied : lines;
-    EXPECT_TRUE(feed_rows(s, source, rows_upwards(s.height)) == feed_rows(s, source, rows_downwards(s.height)));
+    EXPECT_TRUE(test::same_pixels(feed_rows(s, source, rows_upwards(s.height)),
+                                  feed_rows(s, source, rows_downwards(s.height))));
 }
 
 TEST_P(SamplerShapes, UniformRowsEqualRowsOfOneColour) {
@@ -71,7 +74,7 @@ TEST_P(SamplerShapes, UniformRowsEqualRowsOfOneColour) {
         if (uniform.needs_row(y) && (y < first || y >= last)) uniform.put_row(y, pixel);
     }
     uniform.put_uniform_rows(first, last, colour);
-    EXPECT_TRUE(uniform.take() == row_by_row.take());
+    EXPECT_TRUE(test::same_pixels(uniform.take(), row_by_row.take()));
 }
 
 TEST_P(SamplerShapes, MissingColumnsTakeTheMissingColour) {
@@ -89,7 +92,7 @@ TEST_P(SamplerShapes, MissingColumnsTakeTheMissingColour) {
         if (cut.needs_row(y)) cut.put_row(y, truncated, present, missing);
         if (whole.needs_row(y)) whole.put_row(y, padded);
     }
-    EXPECT_TRUE(cut.take() == whole.take());
+    EXPECT_TRUE(test::same_pixels(cut.take(), whole.take()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SamplerShapes, testing::Values(

@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <stdexcept>
 
@@ -12,7 +10,11 @@
 
 #include "platform/core/last_error.h"
 #include "tests/support/fitting_examples.h"
-#include "tests/support/picture_fixtures.h"
+#include "tests/support/bmp_files.h"
+#include "tests/support/byte_files.h"
+#include "tests/support/colours.h"
+#include "tests/support/jpeg_files.h"
+#include "tests/support/picture_printing.h"
 #include "tests/support/scratch_folder.h"
 #include "thumbs/picture/file_extension.h"
 
@@ -73,10 +75,7 @@ Bytes bmp_with_signature(const char* signature) {
 
 // A file kept in tests/data/ because it once found something.
 Bytes data_file(const std::string& name) {
-    std::ifstream in(std::string(SOURCE_DIR) + "/tests/data/" + name, std::ios::binary);
-    Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.empty()) throw std::runtime_error("missing test file " + name);
-    return bytes;
+    return test::read_bytes(std::string(SOURCE_DIR) + "/tests/data/" + name);
 }
 
 class LoadFailure : public testing::TestWithParam<LoadFailureCase> {};
