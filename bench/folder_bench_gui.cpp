@@ -32,16 +32,20 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
-#include <sys/resource.h>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/main_form.h"
 #include "bench/busy_processes.h"
 #include "bench/child_process.h"
 #include "bench/measures.h"
+#include "tests/support/byte_files.h"
+#include "tests/support/numbers.h"
+#include "tests/support/process_memory.h"
 #include "thumbs/image_list.h"
 #include "thumbs/list_view.h"
 #include "thumbs/make_thumbnails_in_folder_thread.h"
@@ -51,6 +55,8 @@
 using namespace vignettory;
 
 namespace {
+
+using test::parse_number;
 
 int usage() {
     std::fprintf(stderr,
@@ -64,20 +70,30 @@ constexpr int kRounds = 3;
 // One measurement in a process of its own; its line, or "" when it failed.
 std::string measure_once(const std::vector<std::string>& arguments, const std::string& output_path) {
     if (bench::run_child(arguments, output_path).exit_status != 0) return {};
-    std::string line(512, '\0');
-    std::FILE* output = std::fopen(output_path.c_str(), "r");
-    if (output == nullptr) return {};
-    const bool read = std::fgets(line.data(), static_cast<int>(line.size()), output) != nullptr;
-    std::fclose(output);
-    if (!read) return {};
-    line.resize(std::strlen(line.c_str()));
-    while (!line.empty() && line.back() == '\n') line.pop_back();
-    return line;
+    const test::Bytes output = test::read_bytes(output_path);
+    return std::string(output.begin(), std::find(output.begin(), output.end(), '\n'));
 }
 
 double listed_seconds(const std::string& line) {
-    const std::size_t at = line.find("listed_s=");
-    return at == std::string::npos ? -1 : std::atof(line.c_str() + at + std::strlen("listed_s="));
+    constexpr std::string_view kField = "listed_s=";
+    const std::size_t at = line.find(kField);
+    if (at == std::string::npos) return -1;
+    const std::size_t start = at + kField.size();
+    const std::string_view value = std::string_view(line).substr(start, line.find(' ', start) - start);
+    return parse_number<double>(value).value_or(-1);
+}
+
+// The W x H of --scroll=WxH, or nothing when it is not two numbers.
+std::optional<std::pair<int, int>> scroll_size(std::string_view option) {
+    constexpr std::string_view kPrefix = "--scroll=";
+    if (!option.starts_with(kPrefix)) return std::nullopt;
+    option.remove_prefix(kPrefix.size());
+    const std::size_t x = option.find('x');
+    if (x == std::string_view::npos) return std::nullopt;
+    const std::optional<int> width = parse_number<int>(option.substr(0, x));
+    const std::optional<int> height = parse_number<int>(option.substr(x + 1));
+    if (!width || !height) return std::nullopt;
+    return std::pair{*width, *height};
 }
 
 // Alternates runs alone and runs beside `busy` CPU-bound processes, so that
@@ -131,7 +147,7 @@ void scroll_through(TListView& view) {
     std::sort(sorted.begin(), sorted.end());
     std::printf("frames=%zu viewport=%dx%d median_ms=%.2f slowest_ms=%.2f peak_mb=%.1f\n", frames_ms.size(),
                 view.viewport()->width(), view.viewport()->height(), sorted[sorted.size() / 2], sorted.back(),
-                bench::peak_megabytes());
+                test::peak_megabytes());
 }
 
 }  // namespace
@@ -139,13 +155,14 @@ void scroll_through(TListView& view) {
 int main(int argc, char** argv) {
     // --scroll=WxH pages a list view enlarged to W x H, as on a larger window.
     const std::string last = argc > 2 ? argv[argc - 1] : "";
-    const bool scroll = last.rfind("--scroll", 0) == 0;
-    int view_width = 0;
-    int view_height = 0;
-    if (scroll && std::sscanf(last.c_str(), "--scroll=%dx%d", &view_width, &view_height) != 2) view_width = 0;
+    const bool scroll = last.starts_with("--scroll");
+    const std::optional<std::pair<int, int>> view_size = scroll_size(last);
+    if (scroll && last != "--scroll" && !view_size) return usage();
+    const int view_width = view_size ? view_size->first : 0;
+    const int view_height = view_size ? view_size->second : 0;
     if (scroll) --argc;
     if (argc >= 3 && std::strcmp(argv[1], "--busy") == 0) {
-        const int busy = std::atoi(argv[2]);
+        const int busy = parse_number<int>(argv[2]).value_or(0);
         if (busy < 1 || argc < 4 || argc > 5) return usage();
         std::vector<std::string> measurement{"/proc/self/exe", "--listing"};
         measurement.insert(measurement.end(), argv + 3, argv + argc);
@@ -157,8 +174,9 @@ int main(int argc, char** argv) {
     std::string folder = argv[first];
     if (folder.empty()) return usage();
     if (folder.back() != '/') folder += '/';
-    const int edge = argc - first == 2 ? std::atoi(argv[first + 1]) : 64;
-    const auto size = std::find(Thumb_sizes.begin(), Thumb_sizes.end(), edge);
+    const std::optional<int> edge = argc - first == 2 ? parse_number<int>(argv[first + 1]) : 64;
+    if (!edge) return usage();
+    const auto size = std::find(Thumb_sizes.begin(), Thumb_sizes.end(), *edge);
     if (size == Thumb_sizes.end()) return usage();
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -200,7 +218,7 @@ int main(int argc, char** argv) {
     const double packed_kb =
         images && images->count() > 0 ? static_cast<double>(images->packed_bytes()) / images->count() / 1024 : 0;
     std::printf("items=%d thumbnails=%d listed_s=%.3f done_s=%.3f peak_mb=%.1f ratio=%.2f packed_kb=%.1f\n",
-                items, thumbnails, listed_s, done_s, bench::peak_megabytes(),
+                items, thumbnails, listed_s, done_s, test::peak_megabytes(),
                 images ? images->device_pixel_ratio() : 1.0, packed_kb);
     std::fflush(stdout);
     if (scroll && view_width > 0) {

@@ -10,14 +10,15 @@
 #include <QObject>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include <QCoreApplication>
 #include <QTimer>
 
 #include "bench/busy_processes.h"
 #include "platform/thread.h"
+#include "tests/support/numbers.h"
 
 namespace {
 
@@ -79,11 +80,17 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     long count = 100000;
     int busy = 0;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--busy") == 0 && i + 1 < argc)
-            busy = std::atoi(argv[++i]);
-        else
-            count = std::atol(argv[i]);
+    try {
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--busy") == 0 && i + 1 < argc)
+                busy = vignettory::test::number_argument<int>("--busy", argv[++i]);
+            else
+                count = vignettory::test::number_argument<long>("COUNT", argv[i]);
+        }
+    } catch (const std::invalid_argument& refused) {
+        std::fprintf(stderr, "vignettory-handover: %s\nusage: vignettory-handover [COUNT] [--busy N]\n",
+                     refused.what());
+        return 2;
     }
     if (busy <= 0) {
         measure(app, count);

@@ -1,8 +1,6 @@
 #pragma once
-// What every benchmark prints: the middle of its repeated timings and the
-// process's peak resident memory.
-
-#include <sys/resource.h>
+// What every benchmark prints: the middle of its repeated timings, and (in
+// tests/support/process_memory.h) the process's peak resident memory.
 
 #include <algorithm>
 #include <cstddef>
@@ -16,12 +14,6 @@ inline double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-inline double peak_megabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
 }
 
 }  // namespace vignettory::bench

@@ -14,10 +14,7 @@
 // a 12000 x 9000 JPEG made here (baseline and progressive), and on hostile
 // files whose headers promise far more than they hold.
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -36,9 +33,13 @@
 #include <utility>
 #include <vector>
 
-#include "bench/bench_pictures.h"
-#include "bench/measures.h"
 #include "bench/child_process.h"
+#include "bench/measures.h"
+#include "tests/support/bmp_files.h"
+#include "tests/support/byte_files.h"
+#include "tests/support/jpeg_files.h"
+#include "tests/support/numbers.h"
+#include "tests/support/scratch_folder.h"
 #include "thumbs/picture/file_extension.h"
 #include "thumbs/picture/thumbnail_routine.h"
 
@@ -47,6 +48,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vignettory;
 using namespace vignettory::bench;
+using namespace vignettory::test;
 
 constexpr int kEdges[] = {64, 200};
 
@@ -60,10 +62,8 @@ struct Options {
 };
 
 std::optional<int> positive_number(const char* text) {
-    int value = 0;
-    const std::string_view view(text);
-    const auto [stop, error] = std::from_chars(view.data(), view.data() + view.size(), value);
-    if (error != std::errc() || stop != view.data() + view.size() || value < 1) return std::nullopt;
+    const std::optional<int> value = parse_number<int>(text);
+    if (!value || *value < 1) return std::nullopt;
     return value;
 }
 
@@ -91,27 +91,6 @@ std::optional<Options> parse_arguments(int argc, char** argv) {
     if (options.folder.empty()) return std::nullopt;
     return options;
 }
-
-// A folder of our own for the files we make, removed at the end.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vignettory-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no scratch folder");
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
 
 class SilentHost : public ThumbnailHost {
 public:
@@ -298,16 +277,13 @@ void measure_large_files(const ScratchFolder& scratch) {
 
 void measure_hostile_files(const ScratchFolder& scratch) {
     std::printf("\nprobe on hostile files (time, peak resident memory, result)\n");
-    const std::string seed_ppm = scratch.file("seed.ppm");
-    {
-        // Small, so that the hostile files hold a few hundred bytes of data.
-        Bytes ppm{'P', '6', '\n', '1', '6', ' ', '1', '6', '\n', '2', '5', '5', '\n'};
-        for (int i = 0; i < 16 * 16 * 3; ++i) ppm.push_back(static_cast<std::uint8_t>(i * 37 % 251));
-        write_bytes(seed_ppm, ppm);
-    }
+    // Small, so that the hostile files hold a few hundred bytes of data.
+    const Samples seed = samples_of(16, 16, 3, [](int x, int y, int channel) {
+        return static_cast<std::uint8_t>(((y * 16 + x) * 3 + channel) * 37 % 251);
+    });
     const auto small_jpeg = [&](bool progressive) {
         const std::string path = scratch.file("seed.jpg");
-        run_child({"cjpeg", progressive ? "-progressive" : "-baseline", "-outfile", path, seed_ppm});
+        encode_with_cjpeg(seed, progressive ? "-progressive" : "-baseline", path);
         return read_bytes(path);
     };
     const struct {
@@ -318,9 +294,9 @@ void measure_hostile_files(const ScratchFolder& scratch) {
         {"baseline_65500_x_65500.jpg", with_claimed_size(small_jpeg(false), 65500, 65500)},
         {"progressive_65500_x_65500.jpg", with_claimed_size(small_jpeg(true), 65500, 65500)},
         {"progressive_4000_x_4000_5000_scans.jpg",
-         with_repeated_last_scan(with_claimed_size(small_jpeg(true), 4000, 4000), 5000)},
+         with_scan_count(with_claimed_size(small_jpeg(true), 4000, 4000), 5000)},
         {"progressive_18000_x_18000_5000_scans.jpg",
-         with_repeated_last_scan(with_claimed_size(small_jpeg(true), 18000, 18000), 5000)},
+         with_scan_count(with_claimed_size(small_jpeg(true), 18000, 18000), 5000)},
     };
     const std::string probe = probe_path();
     const std::string out = scratch.file("probe.out");

@@ -1,9 +1,9 @@
 #include "thumbs/make_thumbnails_in_folder_thread.h"
 
 #include <QString>
+#include <filesystem>
+#include <system_error>
 #include <utility>
-
-#include <sys/stat.h>
 
 #include "log/core/error_report.h"
 #include "log/error_report.h"
@@ -18,15 +18,6 @@ int Files_count = 0;
 int File_index = 0;
 std::string Log_message_text;
 const Picture* Thumb_bitmap = nullptr;
-
-namespace {
-
-bool is_directory(const std::string& path) {
-    struct stat info {};
-    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-}  // namespace
 
 // The per-file routine's way back to the main thread: each log line and the
 // finished thumbnail are handed over one at a time, the worker waiting for each.
@@ -64,7 +55,8 @@ void Tmake_thumbnails_in_folder::Execute() {
 void Tmake_thumbnails_in_folder::list_folder() {
     // A missing folder, a file in its place or one that cannot be read lists
     // nothing and says nothing.
-    if (!is_directory(Folder_path)) return;
+    std::error_code not_a_folder;
+    if (!std::filesystem::is_directory(Folder_path, not_a_folder)) return;
     DirectorySearch search(Folder_path, DirectorySearch::Wanted::non_folders);
     if (!search.started()) return;
     for (auto entry = search.next(); entry; entry = search.next()) {

@@ -7,12 +7,11 @@
 // stdout gets one line per file, "FILE<TAB>W x H -> w x h" or "FILE<TAB>none";
 // with --out, DIR/NAME.ppm holds each thumbnail as a binary PPM.
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -45,11 +44,6 @@ std::optional<int> parse_edge(const std::string& text) {
     return value;
 }
 
-bool is_directory(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::optional<Options> parse_arguments(int argc, char** argv) {
     Options options;
     bool options_ended = false;
@@ -66,7 +60,8 @@ std::optional<Options> parse_arguments(int argc, char** argv) {
             options.edge = *edge;
         } else if (argument == "--out" && has_value) {
             options.out_dir = argv[++i];
-            if (!is_directory(options.out_dir)) return std::nullopt;
+            std::error_code not_a_folder;
+            if (!std::filesystem::is_directory(options.out_dir, not_a_folder)) return std::nullopt;
         } else {
             return std::nullopt;
         }

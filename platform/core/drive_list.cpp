@@ -189,19 +189,15 @@ std::string lower_case(const std::string& text) {
 
 bool is_root(const Mount& mount) { return mount.target == "/"; }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // `place` itself or anything below it.
 bool is_under(std::string_view target, std::string_view place) {
-    return target == place || starts_with(target, std::string(place) + "/");
+    return target == place || target.starts_with(std::string(place) + "/");
 }
 
 bool is_network(const Mount& mount) {
     static const std::set<std::string, std::less<>> network_types = {
         "nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs"};
-    return network_types.contains(mount.type) || starts_with(mount.source, "//");
+    return network_types.contains(mount.type) || mount.source.starts_with("//");
 }
 
 bool is_system_type(const Mount& mount) {
@@ -239,7 +235,7 @@ bool may_be_drive(const Mount& mount) {
     if (is_system_type(mount) || is_system_place(mount) || has_hidden_component(mount) ||
         is_bind_mount(mount))
         return false;
-    return starts_with(mount.source, "/dev/") || is_network(mount);
+    return mount.source.starts_with("/dev/") || is_network(mount);
 }
 
 // What a second mount of the same thing would repeat.
@@ -259,7 +255,7 @@ std::vector<Mount> visible_mounts(const std::vector<Mount>& mounts) {
 // ---- Captions -----------------------------------------------------------
 
 bool is_removable(const Mount& mount) {
-    return starts_with(mount.target, "/media/") || starts_with(mount.target, "/run/media/");
+    return mount.target.starts_with("/media/") || mount.target.starts_with("/run/media/");
 }
 
 std::string caption_of(const Mount& mount, const std::map<std::string, std::string>& labels) {

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/bmp_files.h"
 #include "tests/support/param_name.h"
-#include "tests/support/picture_fixtures.h"
+#include "tests/support/picture_printing.h"
 #include "tests/support/scratch_folder.h"
 
 #include <algorithm>
@@ -26,9 +27,8 @@ namespace {
 
 using bmp::kCoreHeaderSize;
 using bmp::kFileHeaderSize;
-using bmp::kHeaderSizeWithMasks;
 using bmp::kInfoHeaderSize;
-using bmp::kMasksSize;
+using test::Bmp;
 using test::Bytes;
 using test::put_le;
 
@@ -36,67 +36,6 @@ using test::put_le;
 // Windows one with the masks inside.
 constexpr std::uint32_t kV4HeaderSize = 108;
 constexpr std::uint32_t kV5HeaderSize = 124;
-
-// ---------------------------------------------------------------------------
-// Building BMP files: every header field is spelled out by the test.
-
-struct Bmp {
-    std::string signature = "BM";
-    std::uint32_t file_size = 0;    // the reader ignores it
-    std::uint32_t data_offset = 0;  // the reader ignores it
-    std::uint32_t header_size = kInfoHeaderSize;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::uint16_t planes = 1;
-    std::uint16_t bits_per_pixel = 24;
-    std::uint32_t compression = 0;
-    std::uint32_t image_size = 0;
-    std::uint32_t colours_used = 0;
-    std::vector<std::uint32_t> masks;  // inside a header of 52 bytes or more, else after it
-    std::vector<Rgb> table;            // 3-byte entries after a 12-byte header, else 4
-    Bytes pixels;
-
-    Bytes bytes() const {
-        Bytes out(signature.begin(), signature.end());
-        put_le(out, file_size, 4);
-        put_le(out, 0, 4);  // reserved
-        put_le(out, data_offset, 4);
-        put_le(out, header_size, 4);
-        if (header_size == kCoreHeaderSize) {
-            put_le(out, static_cast<std::uint16_t>(width), 2);
-            put_le(out, static_cast<std::uint16_t>(height), 2);
-            put_le(out, planes, 2);
-            put_le(out, bits_per_pixel, 2);
-        } else {
-            put_le(out, static_cast<std::uint32_t>(width), 4);
-            put_le(out, static_cast<std::uint32_t>(height), 4);
-            put_le(out, planes, 2);
-            put_le(out, bits_per_pixel, 2);
-            put_le(out, compression, 4);
-            put_le(out, image_size, 4);
-            put_le(out, 2835, 4);  // resolution, unused
-            put_le(out, 2835, 4);
-            put_le(out, colours_used, 4);
-            put_le(out, 0, 4);  // colours important, unused
-            // In 32 bits, as the field is: a size near 2^32 wraps to below
-            // the fields written and so pads nothing, and the file stays small.
-            const std::uint32_t header_end = static_cast<std::uint32_t>(kFileHeaderSize) + header_size;
-            if (header_size >= kHeaderSizeWithMasks) {
-                for (const std::uint32_t mask : masks) put_le(out, mask, 4);
-            }
-            out.resize(std::max<std::size_t>(out.size(), header_end), 0);
-            if (header_size < kHeaderSizeWithMasks) {
-                for (const std::uint32_t mask : masks) put_le(out, mask, 4);
-            }
-        }
-        for (const Rgb& entry : table) {
-            out.insert(out.end(), {entry.b, entry.g, entry.r});
-            if (header_size != kCoreHeaderSize) out.push_back(0);
-        }
-        out.insert(out.end(), pixels.begin(), pixels.end());
-        return out;
-    }
-};
 
 // Stored rows, each padded with zeros to a multiple of 4 bytes.
 Bytes rows(std::initializer_list<Bytes> stored_rows) {
@@ -150,17 +89,6 @@ Picture picture_of(const std::vector<std::string>& lines) {
     }
     return picture;
 }
-
-std::string describe(const Picture& picture);
-
-}  // namespace
-
-// Failures show pictures as letters rather than bytes.
-void PrintTo(const Picture& picture, std::ostream* out) {
-    *out << picture.width() << " x " << picture.height() << "\n" << describe(picture);
-}
-
-namespace {
 
 std::string describe(const Picture& picture) {
     std::string text;

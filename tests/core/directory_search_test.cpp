@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/byte_files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace vignettory {
@@ -36,10 +37,10 @@ protected:
         fs::create_directory(folder_ + "sub");
         fs::create_directory(folder_ + ".hidden-sub");
         fs::create_directory(folder_ + kNonUtf8);
-        std::ofstream(folder_ + "picture.jpg") << "x";
-        std::ofstream(folder_ + ".hidden-file") << "x";
-        std::ofstream(folder_ + "no-extension") << "x";
-        std::ofstream(folder_ + kNonUtf8 + ".bmp") << "x";
+        for (const std::string name : {"picture.jpg", ".hidden-file", "no-extension"}) {
+            test::write_bytes(folder_ + name, test::text_bytes("x"));
+        }
+        test::write_bytes(folder_ + kNonUtf8 + ".bmp", test::text_bytes("x"));
         fs::create_directory_symlink(scratch_.path(), folder_ + "link-to-folder");
         fs::create_symlink(folder_ + "picture.jpg", folder_ + "link-to-file");
         fs::create_symlink(folder_ + "gone", folder_ + "dangling-link");

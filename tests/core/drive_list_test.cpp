@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/byte_files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace vignettory {
@@ -47,7 +48,7 @@ protected:
     }
 
     std::vector<Drive> drives_for(const std::string& lines) {
-        std::ofstream(sources_.mountinfo) << lines;
+        test::write_bytes(sources_.mountinfo, test::text_bytes(lines));
         return list_drives(sources_);
     }
 

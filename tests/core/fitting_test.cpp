@@ -2,6 +2,7 @@
 #include "thumbs/picture/placeholder.h"
 
 #include "tests/support/fitting_examples.h"
+#include "tests/support/picture_printing.h"
 
 #include <gtest/gtest.h>
 

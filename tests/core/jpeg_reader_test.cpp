@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <ostream>
@@ -27,7 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/byte_files.h"
+#include "tests/support/jpeg_files.h"
 #include "tests/support/param_name.h"
+#include "tests/support/picture_printing.h"
 #include "tests/support/scratch_folder.h"
 
 #include "thumbs/picture/fitting.h"
@@ -38,7 +40,10 @@ namespace vignettory {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
+using test::find_marker;
+using test::read_bytes;
+using test::write_bytes;
 
 // ---------------------------------------------------------------------------
 // Test pictures and files
@@ -56,34 +61,7 @@ std::uint8_t sample_at(int x, int y, int channel) {
     return static_cast<std::uint8_t>((ramp & 0xff) ^ (h & 0x3f));
 }
 
-Bytes read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_bytes(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-    write_bytes(path, Bytes(text.begin(), text.end()));
-}
-
-// A binary PGM (grey) or PPM of sample_at().
-void write_pnm(const fs::path& path, int width, int height, bool grey) {
-    const int channels = grey ? 1 : 3;
-    std::ostringstream header;
-    header << (grey ? "P5" : "P6") << "\n" << width << " " << height << "\n255\n";
-    const std::string text = header.str();
-    Bytes bytes(text.begin(), text.end());
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < channels; ++c) bytes.push_back(sample_at(x, y, c));
-        }
-    }
-    write_bytes(path, bytes);
-}
+void write_text(const fs::path& path, const std::string& text) { write_bytes(path, test::text_bytes(text)); }
 
 // Reads djpeg's P5 or P6 output (maxval 255, no comments) as full colour.
 Picture read_pnm(const fs::path& path) {
@@ -127,37 +105,13 @@ bool libjpeg_tools_present() {
 
 // What libjpeg's encoder makes of sample_at() for layouts cjpeg cannot write:
 // `stored` is JCS_CMYK, JCS_YCCK (both from CMYK input) or JCS_UNKNOWN (any
-// number of components). The default error handler ends the program.
+// number of components).
 void write_jpeg_with_libjpeg(const fs::path& path, int width, int height, int components,
                              J_COLOR_SPACE stored) {
-    FILE* out = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, out);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = components;
-    info.in_color_space = stored == JCS_UNKNOWN ? JCS_UNKNOWN : JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, stored);
-    jpeg_start_compress(&info, TRUE);
-    Bytes row(static_cast<std::size_t>(width) * components);
-    while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < components; ++c) {
-                row[static_cast<std::size_t>(x) * components + c] =
-                    sample_at(x, static_cast<int>(info.next_scanline), c);
-            }
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fclose(out);
+    test::JpegEncoding encoding;
+    encoding.given = stored == JCS_UNKNOWN ? JCS_UNKNOWN : JCS_CMYK;
+    encoding.stored = stored;
+    write_bytes(path, test::encode_jpeg(test::samples_of(width, height, components, sample_at), encoding));
 }
 
 // The thumbnail that picking from a full decode gives.
@@ -168,25 +122,6 @@ Picture picks_from(const Picture& full, int edge) {
         sampler.put_row(y, [&](std::int64_t x) { return full.pixel(static_cast<int>(x), y); });
     }
     return sampler.take();
-}
-
-// Where a JPEG segment's marker stands, for the files the tests take apart.
-std::size_t find_marker(const Bytes& jpeg, std::uint8_t marker, std::size_t from = 2) {
-    for (std::size_t i = from; i + 1 < jpeg.size(); ++i) {
-        if (jpeg[i] == 0xff && jpeg[i + 1] == marker) return i;
-    }
-    throw std::runtime_error("marker not found");
-}
-
-// Rewrites the frame header so that the file claims `side` x `side` pixels.
-void claim_size(Bytes& jpeg, std::uint8_t frame_marker, int side) {
-    const std::size_t sof = find_marker(jpeg, frame_marker);
-    const auto high = static_cast<std::uint8_t>(side >> 8);
-    const auto low = static_cast<std::uint8_t>(side & 0xff);
-    jpeg[sof + 5] = high;  // height
-    jpeg[sof + 6] = low;
-    jpeg[sof + 7] = high;  // width
-    jpeg[sof + 8] = low;
 }
 
 class JpegTest : public testing::Test {
@@ -206,10 +141,8 @@ public:
     // cjpeg of a width x height picture of sample_at().
     fs::path make_jpeg(const std::string& name, int width, int height, bool grey,
                        const std::string& options) {
-        const fs::path source = file(name + (grey ? ".pgm" : ".ppm"));
         const fs::path jpeg = file(name + ".jpg");
-        write_pnm(source, width, height, grey);
-        run("cjpeg " + options + " -outfile " + quoted(jpeg) + " " + quoted(source));
+        test::encode_with_cjpeg(test::samples_of(width, height, grey ? 1 : 3, sample_at), options, jpeg);
         return jpeg;
     }
 
@@ -258,7 +191,7 @@ TEST_P(JpegLayouts, FullSizeIsDjpegsDecode) {
     const ScaledPicture result = read_jpeg_scaled(jpeg, longer_side());
     EXPECT_EQ(result.source_width, layout.width);
     EXPECT_EQ(result.source_height, layout.height);
-    EXPECT_TRUE(result.picture == djpeg(jpeg, layout.grey));
+    EXPECT_TRUE(test::same_pixels(result.picture, djpeg(jpeg, layout.grey)));
 }
 
 TEST_P(JpegLayouts, ThumbnailsPickFromTheFullDecode) {
@@ -268,7 +201,7 @@ TEST_P(JpegLayouts, ThumbnailsPickFromTheFullDecode) {
     const Picture full = djpeg(jpeg, layout.grey);
     for (const int edge : edges()) {
         SCOPED_TRACE("edge " + std::to_string(edge));
-        EXPECT_TRUE(read_jpeg_scaled(jpeg, edge).picture == picks_from(full, edge));
+        EXPECT_TRUE(test::same_pixels(read_jpeg_scaled(jpeg, edge).picture, picks_from(full, edge)));
     }
 }
 
@@ -288,7 +221,7 @@ TEST_P(JpegLayouts, DataCutOffMidScanGiveWhatLibjpegRecovers) {
     const Picture full = djpeg(cut, layout.grey);
     for (const int edge : edges()) {
         SCOPED_TRACE("edge " + std::to_string(edge));
-        EXPECT_TRUE(read_jpeg_scaled(cut, edge).picture == picks_from(full, edge));
+        EXPECT_TRUE(test::same_pixels(read_jpeg_scaled(cut, edge).picture, picks_from(full, edge)));
     }
 }
 
@@ -329,7 +262,7 @@ TEST_P(JpegInk, DecodedAsDjpegShowsThem) {
     const Picture full = djpeg(jpeg, false);
     for (const int edge : {67, 20}) {
         SCOPED_TRACE("edge " + std::to_string(edge));
-        EXPECT_TRUE(read_jpeg_scaled(jpeg, edge).picture == picks_from(full, edge));
+        EXPECT_TRUE(test::same_pixels(read_jpeg_scaled(jpeg, edge).picture, picks_from(full, edge)));
     }
 }
 
@@ -339,14 +272,10 @@ INSTANTIATE_TEST_SUITE_P(Layouts, JpegInk, testing::Values(
 
 TEST_F(JpegTest, GreyIsQuantisedToAtMost236Greys) {
     // A ramp through all 256 levels, stored almost losslessly.
-    const fs::path source = file("ramp.pgm");
-    std::string pgm = "P5\n256 16\n255\n";
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 256; ++x) pgm.push_back(static_cast<char>(x));
-    }
-    write_text(source, pgm);
     const fs::path jpeg = file("ramp.jpg");
-    run("cjpeg -quality 100 -outfile " + quoted(jpeg) + " " + quoted(source));
+    test::encode_with_cjpeg(
+        test::samples_of(256, 16, 1, [](int x, int, int) { return static_cast<std::uint8_t>(x); }),
+        "-quality 100", jpeg);
 
     const Picture picture = read_jpeg_scaled(jpeg, 256).picture;
     std::set<int> greys;
@@ -396,19 +325,6 @@ Bytes small_jpeg(JpegTest& test, const std::string& options) {
     return read_bytes(test.make_jpeg("small", 16, 16, false, options));
 }
 
-// The file with its first scan repeated `times` times more, before the rest.
-Bytes with_first_scan_repeated(const Bytes& bytes, int times) {
-    const std::size_t first_scan = find_marker(bytes, 0xda);
-    const std::size_t second_scan = find_marker(bytes, 0xda, first_scan + 2);
-    Bytes many(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(second_scan));
-    for (int i = 0; i < times; ++i) {
-        many.insert(many.end(), bytes.begin() + static_cast<std::ptrdiff_t>(first_scan),
-                    bytes.begin() + static_cast<std::ptrdiff_t>(second_scan));
-    }
-    many.insert(many.end(), {0xff, 0xd9});
-    return many;
-}
-
 INSTANTIATE_TEST_SUITE_P(Files, JpegFailures, testing::Values(
     BadFile{"empty", [](JpegTest&, const fs::path& path) { write_text(path, ""); }},
     BadFile{"text", [](JpegTest&, const fs::path& path) {
@@ -444,30 +360,26 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegFailures, testing::Values(
     // Hostile: a few hundred bytes that claim a progressive 65500 x 65500
     // picture, whose coefficients alone would take gigabytes.
     BadFile{"progressive_65500_square", [](JpegTest& test, const fs::path& path) {
-        Bytes bytes = small_jpeg(test, "-progressive");
-        claim_size(bytes, 0xc2, 65500);
-        write_bytes(path, bytes);
+        write_bytes(path, test::with_claimed_size(small_jpeg(test, "-progressive"), 65500, 65500));
     }},
     // Hostile: thousands of scans, each one more pass over the picture.
     BadFile{"thousands_of_scans", [](JpegTest& test, const fs::path& path) {
-        write_bytes(path, with_first_scan_repeated(small_jpeg(test, "-progressive"), 3000));
+        write_bytes(path, test::with_scan_count(small_jpeg(test, "-progressive"), 3000));
     }},
     // Hostile: a hundred scans over a claimed 18000 x 18000 picture, well
     // under the scan limit, but each scan a pass over 931 MB of coefficients.
     BadFile{"hundred_scans_over_a_huge_claim", [](JpegTest& test, const fs::path& path) {
-        Bytes bytes = small_jpeg(test, "-progressive");
-        claim_size(bytes, 0xc2, 18000);
-        write_bytes(path, with_first_scan_repeated(bytes, 100));
+        const Bytes huge = test::with_claimed_size(small_jpeg(test, "-progressive"), 18000, 18000);
+        write_bytes(path, test::with_scan_count(huge, 100));
     }}),
     test::ParamName{});
 
 // A baseline file needs no buffer for the whole picture, so a huge claim with
 // almost no data is decoded as libjpeg recovers it; only the picked rows cost.
 TEST_F(JpegTest, HugeBaselineClaimWithFewBytesGivesAThumbnail) {
-    Bytes bytes = read_bytes(make_jpeg("small", 16, 16, false, ""));
-    claim_size(bytes, 0xc0, 65500);
+    const Bytes bytes = read_bytes(make_jpeg("small", 16, 16, false, ""));
     const fs::path path = file("huge.jpg");
-    write_bytes(path, bytes);
+    write_bytes(path, test::with_claimed_size(bytes, 65500, 65500));
     const ScaledPicture result = read_jpeg_scaled(path, 24);
     EXPECT_EQ(result.source_width, 65500);
     EXPECT_EQ(result.picture.width(), 24);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/picture_printing.h"
 #include "thumbs/picture/packed_picture.h"
 #include "thumbs/picture/placeholder.h"
 

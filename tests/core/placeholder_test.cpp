@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/picture_printing.h"
 #include "thumbs/picture/placeholder.h"
 
 namespace vignettory {

@@ -11,13 +11,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/support/picture_fixtures.h"
+#include "tests/support/bmp_files.h"
+#include "tests/support/byte_files.h"
+#include "tests/support/colours.h"
+#include "tests/support/jpeg_files.h"
+#include "tests/support/picture_printing.h"
 #include "tests/support/scratch_folder.h"
 #include "thumbs/picture/thumbnail_routine.h"
 
@@ -34,10 +37,8 @@ struct ProbeRun {
 };
 
 std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const test::Bytes bytes = test::read_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // Runs the probe in `folder` with `arguments` (shell words; the tests' names

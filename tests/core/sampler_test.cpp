@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/picture_printing.h"
+
 namespace vignettory {
 namespace {
 
@@ -52,7 +54,8 @@ class SamplerShapes : public testing::TestWithParam<Shape> {};
 TEST_P(SamplerShapes, RowOrderDoesNotMatter) {
     const Shape s = GetParam();
     const Source source = s.mode == Mode::Pick ? varied : lines;
-    EXPECT_TRUE(feed_rows(s, source, rows_upwards(s.height)) == feed_rows(s, source, rows_downwards(s.height)));
+    EXPECT_TRUE(test::same_pixels(feed_rows(s, source, rows_upwards(s.height)),
+                                  feed_rows(s, source, rows_downwards(s.height))));
 }
 
 TEST_P(SamplerShapes, UniformRowsEqualRowsOfOneColour) {
@@ -72,7 +75,7 @@ TEST_P(SamplerShapes, UniformRowsEqualRowsOfOneColour) {
         if (uniform.needs_row(y) && (y < first || y >= last)) uniform.put_row(y, pixel);
     }
     uniform.put_uniform_rows(first, last, colour);
-    EXPECT_TRUE(uniform.take() == row_by_row.take());
+    EXPECT_TRUE(test::same_pixels(uniform.take(), row_by_row.take()));
 }
 
 TEST_P(SamplerShapes, MissingColumnsTakeTheMissingColour) {
@@ -90,7 +93,7 @@ TEST_P(SamplerShapes, MissingColumnsTakeTheMissingColour) {
         if (cut.needs_row(y)) cut.put_row(y, truncated, present, missing);
         if (whole.needs_row(y)) whole.put_row(y, padded);
     }
-    EXPECT_TRUE(cut.take() == whole.take());
+    EXPECT_TRUE(test::same_pixels(cut.take(), whole.take()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SamplerShapes, testing::Values(

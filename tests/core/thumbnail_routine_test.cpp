@@ -16,9 +16,17 @@
 
 #include "platform/core/last_error.h"
 #include "tests/support/fitting_examples.h"
-#include "tests/support/picture_fixtures.h"
+#include "tests/support/param_name.h"
+#include "tests/support/bmp_files.h"
+#include "tests/support/byte_files.h"
+#include "tests/support/colours.h"
+#include "tests/support/jpeg_files.h"
+#include "tests/support/picture_printing.h"
 #include "tests/support/scratch_folder.h"
+#include "thumbs/picture/bmp_reader.h"
 #include "thumbs/picture/file_extension.h"
+#include "thumbs/picture/jpeg_reader.h"
+#include "thumbs/picture/limits.h"
 
 namespace vignettory {
 namespace {
@@ -77,10 +85,7 @@ Bytes bmp_with_signature(const char* signature) {
 
 // A file kept in tests/data/ because it once found something.
 Bytes data_file(const std::string& name) {
-    std::ifstream in(std::string(SOURCE_DIR) + "/tests/data/" + name, std::ios::binary);
-    Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.empty()) throw std::runtime_error("missing test file " + name);
-    return bytes;
+    return test::read_bytes(std::string(SOURCE_DIR) + "/tests/data/" + name);
 }
 
 class LoadFailure : public testing::TestWithParam<LoadFailureCase> {};
@@ -288,6 +293,29 @@ TEST_P(PlacedOnTheSquare, PictureInsideWhiteOutside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedExamples, PlacedOnTheSquare, testing::ValuesIn(test::kFittingExamples));
+
+// ---- Edges beyond the limits, refused alike by both readers before any
+// file is read (the file here does not even exist) ----
+
+struct EdgeCase {
+    const char* name;
+    ScaledPicture (*read)(const std::string& path, int edge);
+    int edge;
+    friend std::ostream& operator<<(std::ostream& out, const EdgeCase& c) { return out << c.name; }
+};
+
+class EdgeBeyondTheLimits : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(EdgeBeyondTheLimits, IsRefusedBeforeTheFileIsRead) {
+    EXPECT_THROW(GetParam().read("/nonexistent/picture", GetParam().edge), std::out_of_range);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, EdgeBeyondTheLimits, testing::Values(
+    EdgeCase{"jpeg_below", read_jpeg_scaled, limits::kMinEdge - 1},
+    EdgeCase{"jpeg_above", read_jpeg_scaled, limits::kMaxEdge + 1},
+    EdgeCase{"bmp_below", read_bmp_scaled, limits::kMinEdge - 1},
+    EdgeCase{"bmp_above", read_bmp_scaled, limits::kMaxEdge + 1}),
+    test::ParamName{});
 
 }  // namespace
 }  // namespace vignettory

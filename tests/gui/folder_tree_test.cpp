@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -29,6 +28,7 @@
 #include "log/program_log.h"
 #include "platform/core/drive_list.h"
 #include "platform/core/last_error.h"
+#include "tests/support/byte_files.h"
 #include "tests/support/main_window.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/try_wait.h"
@@ -100,7 +100,7 @@ class FolderTreeTest : public QObject {
     }
 
     void make_file(const std::string& relative) {
-        std::ofstream(base_ + relative) << "not a folder";
+        test::write_bytes(base_ + relative, test::text_bytes("not a folder"));
     }
 
     // A node for a folder of the temporary tree, as a listing would add it.

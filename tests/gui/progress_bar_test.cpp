@@ -1,7 +1,9 @@
 // The progress bar draws a range of 0 to 0 (a folder with one file or none)
 // as an empty bar, never as Qt's moving busy indicator.
 
+#include <QImage>
 #include <QObject>
+#include <QProgressBar>
 #include <QtTest>
 
 #include "app/progress_bar.h"
@@ -11,24 +13,31 @@ using vignettory::TProgressBar;
 class ProgressBarTest : public QObject {
     Q_OBJECT
 
+    static void set_up(QProgressBar& bar, int maximum) {
+        bar.setTextVisible(false);
+        bar.resize(200, 17);
+        bar.setRange(0, maximum);
+        bar.setValue(0);
+        bar.show();
+    }
+
 private slots:
     void emptyRangeLooksLikeAnEmptyBar() {
         TProgressBar empty_range;
-        empty_range.setTextVisible(false);
-        empty_range.resize(200, 17);
-        empty_range.setRange(0, 0);
-        empty_range.setValue(0);
-
+        set_up(empty_range, 0);
         TProgressBar at_start;
-        at_start.setTextVisible(false);
-        at_start.resize(200, 17);
-        at_start.setRange(0, 1);
-        at_start.setValue(0);
+        set_up(at_start, 1);
+        // What the style makes of the same range: a busy indicator, which
+        // moves as its animation runs.
+        QProgressBar busy;
+        set_up(busy, 0);
 
         QCOMPARE(empty_range.maximum(), 0);
         QCOMPARE(empty_range.grab().toImage(), at_start.grab().toImage());
-        // And again later: a busy indicator would have moved on.
-        QTest::qWait(0);
+        // And again once a busy indicator has moved on.
+        const QImage busy_at_first = busy.grab().toImage();
+        QVERIFY(busy_at_first != at_start.grab().toImage());
+        QTRY_VERIFY(busy.grab().toImage() != busy_at_first);
         QCOMPARE(empty_range.grab().toImage(), at_start.grab().toImage());
     }
 };

@@ -19,7 +19,9 @@
 #include "app/main_form.h"
 #include "log/program_log.h"
 #include "tests/support/main_window.h"
-#include "tests/support/picture_fixtures.h"
+#include "tests/support/bmp_files.h"
+#include "tests/support/colours.h"
+#include "tests/support/jpeg_files.h"
 #include "tests/support/scratch_folder.h"
 #include "thumbs/image_list.h"
 #include "thumbs/list_view.h"
@@ -99,8 +101,5 @@ inline bool near(QRgb pixel, Rgb colour) {
            std::abs(qGreen(pixel) - colour.g) <= kTolerance &&
            std::abs(qBlue(pixel) - colour.b) <= kTolerance;
 }
-
-inline constexpr Rgb kGreen{0, 160, 0};
-inline constexpr Rgb kBlue{0, 0, 255};
 
 }  // namespace vignettory::test

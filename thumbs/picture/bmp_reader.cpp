@@ -5,6 +5,7 @@
 #include "thumbs/picture/bmp_layout.h"
 #include "thumbs/picture/bmp_run_length.h"
 #include "thumbs/picture/bmp_uncompressed.h"
+#include "thumbs/picture/limits.h"
 #include "thumbs/picture/picture_file.h"
 #include "thumbs/picture/sampler.h"
 
@@ -21,6 +22,7 @@ Sampler::Mode sampling_mode(const BmpLayout& layout, int edge) {
 }  // namespace
 
 ScaledPicture read_bmp_scaled(const std::string& path, int edge) {
+    limits::check_edge(edge);
     const PictureFile file(path);
     ScaledPicture result;
     if (file.size() == 0) return result;

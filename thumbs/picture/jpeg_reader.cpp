@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <vector>
 
 #include "thumbs/picture/jpeg_decoder.h"
@@ -105,9 +104,7 @@ void stream_rows(JpegDecoder& decoder, Sampler& sampler) {
 }  // namespace
 
 ScaledPicture read_jpeg_scaled(const std::string& path, int edge) {
-    if (!limits::edge_in_range(edge)) {
-        throw std::invalid_argument("thumbnail edge out of range");
-    }
+    limits::check_edge(edge);
     const WholeFile file(path);
     JpegDecoder decoder(file.bytes());
 

@@ -8,7 +8,8 @@
 namespace vignettory {
 
 // Reads the JPEG file at `path` and scales it to fit a square of `edge`.
-// Throws LoadError on any failure, an empty file included.
+// Throws LoadError on any failure, an empty file included, and
+// std::out_of_range for an edge beyond the limits.
 ScaledPicture read_jpeg_scaled(const std::string& path, int edge);
 
 }  // namespace vignettory

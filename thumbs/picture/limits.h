@@ -3,6 +3,7 @@
 // wherever they are multiplied; these bounds keep the products far from overflow.
 
 #include <cstdint>
+#include <stdexcept>
 
 namespace vignettory::limits {
 
@@ -13,6 +14,12 @@ inline constexpr int kMinEdge = 1;
 inline constexpr int kMaxEdge = 65535;
 
 constexpr bool edge_in_range(int edge) { return edge >= kMinEdge && edge <= kMaxEdge; }
+
+// Every entry point that takes an edge calls this first, so that an edge
+// beyond the range fails alike wherever it comes in, before any file is read.
+inline void check_edge(int edge) {
+    if (!edge_in_range(edge)) throw std::out_of_range("thumbnail edge beyond the limits");
+}
 
 // Largest side a picture may claim. BMP stores sides as 32-bit signed numbers
 // and JPEG as 16-bit ones; both fit. Products of two sides and a pixel size

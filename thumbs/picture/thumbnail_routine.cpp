@@ -82,12 +82,6 @@ void make_square(const ScaledPicture& loaded, int edge, ThumbnailHost& host,
     }
 }
 
-void check_edge(int edge) {
-    if (!limits::edge_in_range(edge)) {
-        throw std::out_of_range("thumbnail edge beyond the limits");
-    }
-}
-
 }  // namespace
 
 ThumbnailOutcome process_image_in_folder(const std::string& folder_path,
@@ -97,7 +91,7 @@ ThumbnailOutcome process_image_in_folder(const std::string& folder_path,
     try {
         ScaledPicture loaded;
         Picture thumb_bitmap;
-        check_edge(thumb_size);
+        limits::check_edge(thumb_size);
         const std::string path = folder_path + file_name;
         if (names_jpeg_file(file_name)) {
             loaded = load(read_jpeg_scaled, path, thumb_size, host, "Error to load Jpg image ",
