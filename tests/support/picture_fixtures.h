@@ -1,6 +1,7 @@
 #pragma once
 // Picture files made at test time.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -84,6 +85,22 @@ inline Bytes encode_jpeg(int width, int height, const std::function<Rgb(int x, i
 
 inline Bytes solid_jpeg(int width, int height, Rgb colour) {
     return encode_jpeg(width, height, [colour](int, int) { return colour; });
+}
+
+// The JPEG file without its header segments of type `marker` (0xDB for the
+// quantisation tables, ...), up to the first start of scan.
+inline Bytes without_jpeg_segments(Bytes jpeg, std::uint8_t marker) {
+    std::size_t at = 2;
+    while (at + 3 < jpeg.size() && jpeg[at] == 0xff && jpeg[at + 1] != 0xda) {
+        const std::size_t length = std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
+        if (jpeg[at + 1] == marker) {
+            jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(at),
+                       jpeg.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+        } else {
+            at += 2 + length;
+        }
+    }
+    return jpeg;
 }
 
 inline constexpr Rgb kRed{255, 0, 0};
