@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "app/qt_arguments.h"
+
 namespace vignettory {
 namespace {
 
@@ -15,6 +17,14 @@ bool environment_names_a_display() {
     return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
            !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// -platform NAME and -display NAME on the command line name one as well.
+bool arguments_name_a_display(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (chooses_the_display(argv[i])) return true;
+    }
+    return false;
 }
 
 constexpr const char* kAdvice = "start it in a graphical session or under xvfb-run";
@@ -88,7 +98,9 @@ void pass_on(const QList<HeldMessage>& messages) {
 }  // namespace
 
 std::unique_ptr<QApplication> open_display(int& argc, char** argv) {
-    if (!environment_names_a_display()) end_without_display("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    if (!environment_names_a_display() && !arguments_name_a_display(argc, argv)) {
+        end_without_display("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    }
 
     QList<HeldMessage> held;
     held_messages = &held;
