@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 
 #include "thumbs/image_list.h"
+#include "thumbs/thumbnail_delegate.h"
 
 namespace vignettory {
 namespace {
@@ -26,6 +27,7 @@ TListView::TListView(QWidget* parent) : QListView(parent) {
     setLayoutMode(QListView::Batched);
     setBatchSize(1000);
     setModel(&items_);
+    setItemDelegate(new ThumbnailDelegate(this));
 }
 
 void TListView::SetLargeImages(const TImageList* images) {
