@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "app/qt_arguments.h"
+
 namespace vignettory {
 namespace {
 
@@ -19,6 +21,14 @@ bool environment_names_a_display() {
     return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
            !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// -platform NAME and -display NAME on the command line name one as well.
+bool arguments_name_a_display(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (chooses_the_display(argv[i])) return true;
+    }
+    return false;
 }
 
 constexpr const char* kAdvice = "start it in a graphical session or under xvfb-run";
@@ -92,7 +102,9 @@ void pass_on(const QList<HeldMessage>& messages) {
 }  // namespace
 
 std::unique_ptr<QApplication> open_display(int& argc, char** argv) {
-    if (!environment_names_a_display()) end_without_display("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    if (!environment_names_a_display() && !arguments_name_a_display(argc, argv)) {
+        end_without_display("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    }
 
     QList<HeldMessage> held;
     held_messages = &held;

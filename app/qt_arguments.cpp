@@ -1,10 +1,8 @@
 #include "app/qt_arguments.h"
 
 #include <array>
-#include <string_view>
 
 namespace vignettory {
-namespace {
 
 // Qt takes each of these, with one dash or two, followed by its value.
 bool chooses_the_display(std::string_view argument) {
@@ -15,8 +13,6 @@ bool chooses_the_display(std::string_view argument) {
     }
     return false;
 }
-
-}  // namespace
 
 QtArguments::QtArguments(int argc, const char* const* argv) {
     if (argc > 0 && argv[0] != nullptr) kept_.emplace_back(argv[0]);

@@ -6,9 +6,15 @@
 // program is shown: -platform NAME and -display NAME.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vignettory {
+
+// Whether `argument` is -platform or -display (with one dash or two), the
+// options that choose where the program is shown; each takes the next
+// argument as its value.
+bool chooses_the_display(std::string_view argument);
 
 class QtArguments {
 public:

@@ -35,12 +35,10 @@ TLogForm::~TLogForm() {
 }
 
 void TLogForm::put_text(const QString& text) {
-    // Typing marks the document modified; undoing back to the text put
-    // there clears the mark again.
-    if (text == put_text_ && !LogMemo->document()->isModified()) return;
+    if (text == put_text_ && LogMemo->document()->toRawText() == stored_text_) return;
     LogMemo->setPlainText(text);
-    LogMemo->document()->setModified(false);
     put_text_ = text;
+    stored_text_ = LogMemo->document()->toRawText();
 }
 
 void TLogForm::showEvent(QShowEvent* event) {

@@ -21,8 +21,8 @@ public:
     QPlainTextEdit* LogMemo = nullptr;
 
     // Makes `text` the content of LogMemo, unless the box still holds
-    // exactly the text last put there, untouched since: then it keeps its
-    // scroll position and caret.
+    // exactly the text last put there: then it keeps its scroll position
+    // and caret, also when something was typed and erased again meanwhile.
     void put_text(const QString& text);
 
 protected:
@@ -30,10 +30,12 @@ protected:
 
 private:
     bool shown_before_ = false;
-    // What was last put into the box. The box rewrites some characters (a
-    // no-break space reads back as a blank, U+2028 as a line break), so
-    // reading its content back cannot tell whether it still holds the log.
+    // What was last put into the box, and what the box made of it. The box
+    // stores some characters in another form (U+2028 and line breaks both
+    // become paragraph breaks), so its content is compared with its own
+    // form of the text rather than with the text.
     QString put_text_;
+    QString stored_text_;
 };
 
 // The one log window, created hidden right after the main window.

@@ -43,6 +43,7 @@ int TImageList::Add(const vignettory::Picture& picture) {
 QPixmap TImageList::pixmap(int index) const {
     const PackedPicture& packed = pictures_.at(static_cast<std::size_t>(index));
     if (const QPixmap* kept = painted_.object(index)) return *kept;
+    if (unpack_check_) unpack_check_(index);
     QImage square(device_edge_, device_edge_, QImage::Format_RGB32);
     if (square.isNull()) throw std::bad_alloc();
     unpacker_.unpack(packed, reinterpret_cast<std::uint32_t*>(square.bits()),

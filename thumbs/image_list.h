@@ -12,6 +12,8 @@
 #include <QCache>
 #include <QPixmap>
 #include <cstddef>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "thumbs/picture/packed_picture.h"
@@ -35,8 +37,15 @@ public:
     // exactly device_edge() x device_edge() is refused with std::invalid_argument.
     int Add(const vignettory::Picture& picture);
 
-    // Picture `index` as added, at the list's device pixel ratio.
+    // Picture `index` as added, at the list's device pixel ratio. Unpacking
+    // takes memory, so this can throw std::bad_alloc.
     QPixmap pixmap(int index) const;
+
+    // Called with the picture's number before a picture is unpacked. A check
+    // that throws stands for an unpacking that fails; tests use it to reach
+    // what painting does then.
+    using UnpackCheck = std::function<void(int index)>;
+    void SetUnpackCheck(UnpackCheck check) { unpack_check_ = std::move(check); }
 
     // Memory held by the packed pictures, not counting those unpacked for painting.
     std::size_t packed_bytes() const { return packed_bytes_; }
@@ -50,6 +59,7 @@ private:
     PicturePacker packer_;
     mutable PictureUnpacker unpacker_;
     mutable QCache<int, QPixmap> painted_;
+    UnpackCheck unpack_check_;
 };
 
 }  // namespace vignettory

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "thumbs/image_list.h"
+#include "thumbs/thumbnail_delegate.h"
 
 namespace vignettory {
 namespace {
@@ -31,6 +32,7 @@ TListView::TListView(QWidget* parent) : QListView(parent) {
     setLayoutMode(QListView::Batched);
     setBatchSize(1000);
     setModel(&items_);
+    setItemDelegate(new ThumbnailDelegate(this));
 }
 
 void TListView::SetLargeImages(const TImageList* images) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QVariant>
 #include <cstddef>
+#include <initializer_list>
 #include <utility>
 
 #include "thumbs/image_list.h"
@@ -32,16 +33,27 @@ QVariant ThumbnailListModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         return item.caption;
     case Qt::DecorationRole:
-        if (images_ && item.image_index >= 0 && item.image_index < images_->count()) {
-            return images_->pixmap(item.image_index);
-        }
-        return {};
+        return picture(item.image_index);
     case Qt::AccessibleDescriptionRole:
         // What a screen reader says of the item's picture.
         return item.image_index > 0 ? QStringLiteral("thumbnail") : QStringLiteral("placeholder");
     default:
         return {};
     }
+}
+
+// Asked for while Qt paints, where no failure may unwind. A thumbnail that
+// cannot be unpacked now (memory is short) shows the placeholder for this
+// paint, or nothing when that fails too; the next paint tries again.
+QVariant ThumbnailListModel::picture(int image_index) const {
+    if (!images_ || image_index < 0 || image_index >= images_->count()) return {};
+    for (const int index : {image_index, 0}) {
+        try {
+            return images_->pixmap(index);
+        } catch (...) {
+        }
+    }
+    return {};
 }
 
 void ThumbnailListModel::append(std::string file_name) {

@@ -59,6 +59,8 @@ private:
         int image_index = 0;
     };
 
+    QVariant picture(int image_index) const;
+
     std::vector<Item> items_;
     int announced_ = 0;
     const TImageList* images_ = nullptr;

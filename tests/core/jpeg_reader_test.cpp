@@ -290,18 +290,130 @@ TEST_F(JpegTest, GreyIsQuantisedToAtMost236Greys) {
     EXPECT_GT(greys.size(), 200u);  // quantised, not flattened
 }
 
-TEST_F(JpegTest, NothingIsDecodedWhenASideFitsToZero) {
-    // A two-component file, which would fail to decode.
+// ---------------------------------------------------------------------------
+// Pictures whose shorter side fits to 0: nothing of them shows, but they are
+// decoded all the same, so that a file libjpeg cannot decode fails the load.
+
+struct ThinPicture {
+    const char* name;
+    int width;
+    int height;
+    const char* cjpeg_options;
+    int edge;
+    // Breaks the file in a way that only decoding finds, or leaves it whole.
+    std::function<void(Bytes&)> damage;
+};
+
+void PrintTo(const ThinPicture& thin, std::ostream* out) { *out << thin.name; }
+
+class JpegThinPictures : public JpegTest, public testing::WithParamInterface<ThinPicture> {};
+
+TEST_P(JpegThinPictures, AreDecodedThoughNothingOfThemShows) {
+    const ThinPicture& thin = GetParam();
+    const Fit fit = fit_to_square(thin.width, thin.height, thin.edge);
+    ASSERT_TRUE(fit.width == 0 || fit.height == 0);
+    Bytes bytes = read_bytes(make_jpeg("thin", thin.width, thin.height, false, thin.cjpeg_options));
+    if (thin.damage) thin.damage(bytes);
+    const fs::path path = file("damaged.jpg");
+    write_bytes(path, bytes);
+    if (thin.damage) {
+        EXPECT_THROW(read_jpeg_scaled(path, thin.edge), LoadError);
+        return;
+    }
+    const ScaledPicture result = read_jpeg_scaled(path, thin.edge);
+    EXPECT_EQ(result.source_width, thin.width);
+    EXPECT_EQ(result.source_height, thin.height);
+    EXPECT_EQ(result.fit.width, fit.width);
+    EXPECT_EQ(result.fit.height, fit.height);
+    EXPECT_TRUE(result.picture.empty());
+}
+
+// The second scan's successive-approximation bits beyond what any scan may use.
+void break_second_scan(Bytes& jpeg) {
+    const std::size_t second_scan = find_marker(jpeg, 0xda, find_marker(jpeg, 0xda) + 2);
+    const std::size_t components = jpeg[second_scan + 4];
+    jpeg[second_scan + 4 + 1 + 2 * components + 2] = 0x0e;
+}
+
+// A restart interval whose segment claims 3 bytes, where it always has 4,
+// between the compressed data and the end of the picture.
+void add_bogus_length_after_the_data(Bytes& jpeg) {
+    jpeg.insert(jpeg.end() - 2, {0xff, 0xdd, 0x00, 0x03, 0x00});
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, JpegThinPictures, testing::Values(
+    ThinPicture{"wide_whole", 1000, 3, "", 24, {}},
+    ThinPicture{"tall_progressive_whole", 3, 1000, "-progressive", 24, {}},
+    ThinPicture{"tall_without_quantisation_tables", 1, 103, "", 64,
+                [](Bytes& jpeg) { jpeg = test::without_jpeg_segments(jpeg, 0xdb); }},
+    ThinPicture{"wide_with_a_bogus_marker_length", 5125, 70, "", 64, add_bogus_length_after_the_data},
+    ThinPicture{"wide_progressive_with_a_broken_second_scan", 600, 10, "-progressive", 24,
+                break_second_scan}),
+    test::ParamName{});
+
+TEST_F(JpegTest, ThinPictureOfAnUnsupportedLayoutFails) {
     const fs::path jpeg = file("long.jpg");
     write_jpeg_with_libjpeg(jpeg, 1000, 3, 2, JCS_UNKNOWN);
-    const ScaledPicture result = read_jpeg_scaled(jpeg, 24);
-    EXPECT_EQ(result.source_width, 1000);
-    EXPECT_EQ(result.source_height, 3);
-    EXPECT_EQ(result.fit.width, 24);
-    EXPECT_EQ(result.fit.height, 0);
-    EXPECT_TRUE(result.picture.empty());
-    EXPECT_THROW(read_jpeg_scaled(jpeg, 1000), LoadError);
+    EXPECT_THROW(read_jpeg_scaled(jpeg, 24), LoadError);
 }
+
+// ---------------------------------------------------------------------------
+// Start-of-scan byte pairs that are no scans: in other data a file carries
+// (metadata segments, a video or preview appended after the picture's end)
+// they are common. Enough of them here to go past the work budget for this
+// picture if each counted as a scan; the picture must decode as it does
+// without them.
+
+constexpr int kFalseScanPairs = 10000;
+
+Bytes false_scan_pairs() {
+    Bytes pairs;
+    for (int i = 0; i < kFalseScanPairs; ++i) pairs.insert(pairs.end(), {0xff, 0xda});
+    return pairs;
+}
+
+struct CarriedData {
+    const char* name;
+    std::function<Bytes(const Bytes& jpeg)> carry;
+};
+
+void PrintTo(const CarriedData& carried, std::ostream* out) { *out << carried.name; }
+
+class JpegCarriedData : public JpegTest, public testing::WithParamInterface<CarriedData> {};
+
+TEST_P(JpegCarriedData, DecodesAsWithoutIt) {
+    constexpr int kWidth = 640;
+    constexpr int kHeight = 480;
+    // 4:4:4: three components of 80 x 60 blocks.
+    static_assert(std::int64_t{3} * (kWidth / 8) * (kHeight / 8) * kFalseScanPairs >
+                  limits::kMaxJpegScanBlocks);
+    const fs::path plain = make_jpeg("plain", kWidth, kHeight, false, "-sample 1x1 -progressive");
+    const fs::path carrying = file("carrying.jpg");
+    write_bytes(carrying, GetParam().carry(read_bytes(plain)));
+    for (const int edge : {64, kWidth}) {
+        SCOPED_TRACE("edge " + std::to_string(edge));
+        EXPECT_TRUE(test::same_pixels(read_jpeg_scaled(carrying, edge).picture, read_jpeg_scaled(plain, edge).picture));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, JpegCarriedData, testing::Values(
+    CarriedData{"data_after_the_end", [](const Bytes& jpeg) {
+        Bytes bytes = jpeg;
+        const Bytes pairs = false_scan_pairs();
+        bytes.insert(bytes.end(), pairs.begin(), pairs.end());
+        return bytes;
+    }},
+    CarriedData{"pairs_inside_an_application_segment", [](const Bytes& jpeg) {
+        const Bytes pairs = false_scan_pairs();
+        const std::size_t length = pairs.size() + 2;
+        Bytes bytes(jpeg.begin(), jpeg.begin() + 2);
+        bytes.insert(bytes.end(), {0xff, 0xe2, static_cast<std::uint8_t>(length >> 8),
+                                   static_cast<std::uint8_t>(length & 0xff)});
+        bytes.insert(bytes.end(), pairs.begin(), pairs.end());
+        bytes.insert(bytes.end(), jpeg.begin() + 2, jpeg.end());
+        return bytes;
+    }}),
+    test::ParamName{});
 
 // ---------------------------------------------------------------------------
 // Files that fail

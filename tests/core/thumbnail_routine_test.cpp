@@ -113,6 +113,10 @@ INSTANTIATE_TEST_SUITE_P(FailureTable, LoadFailure, testing::Values(
     // The name a JPEG reader is asked for decides, not what the file holds.
     LoadFailureCase{"swapped.jpg", test::solid_bmp(4, 4, kRed), "Error to load Jpg image "},
     LoadFailureCase{"swapped.bmp", test::solid_jpeg(8, 8, kRed), "Error to load BMP file "},
+    // Its shorter side fits to 0 at this edge, so nothing of it would show;
+    // it is decoded all the same, and without its quantisation tables it fails.
+    LoadFailureCase{"thin.jpg", test::without_jpeg_segments(test::solid_jpeg(1, 103, kRed), 0xdb),
+                    "Error to load Jpg image "},
     // Found slow by fuzzing: 257 bytes claiming a 64908 x 4352 progressive
     // grey picture, and a short file that also ran long before failing.
     LoadFailureCase{"slow_progressive_grey.jpg", data_file("slow_progressive_grey.jpg"), "Error to load Jpg image "},

@@ -317,9 +317,14 @@ private slots:
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
         TTreeView* tree = form_->TreeView;
-        // Make it current without selecting it, which would list it.
-        tree->selectionModel()->setCurrentIndex(tree->indexFromItem(node),
-                                                QItemSelectionModel::NoUpdate);
+        // Make it current and selected without the selection's handler
+        // hearing of it, which would list it: a press on it then selects
+        // nothing new, and only the expansion lists it.
+        {
+            const QSignalBlocker quiet(tree->selectionModel());
+            tree->selectionModel()->setCurrentIndex(tree->indexFromItem(node),
+                                                    QItemSelectionModel::ClearAndSelect);
+        }
         const qsizetype before = log_size();
         const QRect row = tree->visualItemRect(node);
         if (how == "right") QTest::keyClick(tree, Qt::Key_Right);
@@ -332,9 +337,10 @@ private slots:
         if (how == "double click") double_click(tree->viewport(), row.center());
         TRY_VERIFY(node->isExpanded());
         QCOMPARE(captions_of(node), std::vector<std::string>({"x"}));
-        // One listing, of the node alone: nothing below it is opened.
-        QCOMPARE(test::messages_of(*form_, before).filter(QStringLiteral("Get subfolders")),
-                 QStringList({listing_line(base_)}));
+        // The expansion's own lines: one listing, of the node alone, and no
+        // rebuild of the view, which a selection would have started.
+        QCOMPARE(test::messages_of(*form_, before),
+                 QStringList({listing_line(base_), node_line("x")}));
         QVERIFY(!node->Child(0)->isExpanded());
     }
 };

@@ -1,6 +1,7 @@
 // The image list keeps its pictures packed: what the icon list paints must
 // still be, pixel for pixel, the square the thumbnail routine made, at the
-// screen's resolution. ctest runs this file at device pixel ratios 1, 1.5 and 2.
+// screen's resolution. ctest runs this file at device pixel ratios 1, 1.25,
+// 1.5, 1.75 and 2.
 
 #include <QComboBox>
 #include <QImage>
@@ -9,10 +10,13 @@
 #include <QRect>
 #include <QSize>
 #include <QWidget>
+#include <QtMath>
 #include <QtTest>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,11 +45,10 @@ public:
 };
 
 // What the routine itself makes of the file at `edge` screen pixels.
-QImage routine_square(const std::string& folder, const std::string& name, int edge) {
+Picture routine_picture(const std::string& folder, const std::string& name, int edge) {
     KeepSquare host;
     process_image_in_folder(folder, name, edge, host);
-    return QImage(host.square.row(0), edge, edge, edge * 3, QImage::Format_RGB888)
-        .convertToFormat(QImage::Format_RGB32);
+    return host.square;
 }
 
 QImage as_rgb32(const Picture& picture) {
@@ -54,15 +57,36 @@ QImage as_rgb32(const Picture& picture) {
         .convertToFormat(QImage::Format_RGB32);
 }
 
+QImage routine_square(const std::string& folder, const std::string& name, int edge) {
+    return as_rgb32(routine_picture(folder, name, edge));
+}
+
+bool lies_at(const QImage& image, int left, int top, const QImage& part) {
+    const auto row_bytes = static_cast<std::size_t>(part.width()) * sizeof(QRgb);
+    for (int y = 0; y < part.height(); ++y) {
+        const uchar* painted = image.constScanLine(top + y) + static_cast<std::ptrdiff_t>(left) * 4;
+        if (std::memcmp(painted, part.constScanLine(y), row_bytes) != 0) return false;
+    }
+    return true;
+}
+
 // Whether `part` appears whole, unchanged, somewhere inside `area` of `image`.
 bool contains_exactly(const QImage& image, const QRect& area, const QImage& part) {
     const QRect search = area.intersected(image.rect());
     for (int top = search.top(); top + part.height() <= search.bottom() + 1; ++top) {
         for (int left = search.left(); left + part.width() <= search.right() + 1; ++left) {
-            if (image.copy(left, top, part.width(), part.height()) == part) return true;
+            if (lies_at(image, left, top, part)) return true;
         }
     }
     return false;
+}
+
+// An item's area in the device pixels of a painting at `ratio`, a pixel
+// wider on each side for rounding.
+QRect device_area(const QRect& item, qreal ratio) {
+    return QRect(QPoint(qFloor(item.left() * ratio), qFloor(item.top() * ratio)),
+                 QPoint(qCeil((item.right() + 1) * ratio), qCeil((item.bottom() + 1) * ratio)))
+        .adjusted(-1, -1, 1, 1);
 }
 
 struct PhotoFolder {
@@ -74,6 +98,36 @@ struct PhotoFolder {
         folder.write("tall.jpg", encode_jpeg(30, 70, noisy));
         folder.write("square.jpg", encode_jpeg(50, 50, noisy));
         folder.write("notes.txt", text_bytes("not a picture"));
+    }
+};
+
+// An icon list of its own showing the folder's files, with pictures made
+// for a screen of `ratio`, whatever the screen it is on.
+struct ListShowing {
+    TImageList images;
+    TListView view;
+
+    ListShowing(const PhotoFolder& photos, int edge, qreal ratio) : images(edge, ratio) {
+        images.Add(make_placeholder(edge, images.device_edge()));
+        view.resize(900, 600);
+        for (const std::string& name : photos.pictures) {
+            const int index = images.Add(routine_picture(photos.folder.path(), name, images.device_edge()));
+            view.Items().append(name);
+            view.Items().set_image_index(view.Items().count() - 1, index);
+        }
+        view.Items().append("notes.txt");
+        view.Items().finish_listing();
+        view.SetLargeImages(&images);
+    }
+
+    // What the view paints on a device of `ratio`.
+    QImage painted(qreal ratio) {
+        QWidget* viewport = view.viewport();
+        QPixmap canvas(viewport->size() * ratio);
+        canvas.setDevicePixelRatio(ratio);
+        canvas.fill(Qt::magenta);
+        viewport->render(&canvas);
+        return canvas.toImage().convertToFormat(QImage::Format_RGB32);
     }
 };
 
@@ -94,7 +148,12 @@ class ImageListTest : public QObject {
 private slots:
     void itemPicturesAreTheRoutinesSquaresAtTheScreensResolution_data();
     void itemPicturesAreTheRoutinesSquaresAtTheScreensResolution();
+    void paintedItemsAreTheRoutinesSquares_data();
     void paintedItemsAreTheRoutinesSquares();
+    void paintedItemsAreTheRoutinesSquaresAtEveryScale_data();
+    void paintedItemsAreTheRoutinesSquaresAtEveryScale();
+    void picturesThatCannotBeUnpackedShowThePlaceholderOrNothing_data();
+    void picturesThatCannotBeUnpackedShowThePlaceholderOrNothing();
     void picturesNotOfTheListsSizeAreRefused_data();
     void picturesNotOfTheListsSizeAreRefused();
 };
@@ -128,12 +187,18 @@ void ImageListTest::itemPicturesAreTheRoutinesSquaresAtTheScreensResolution() {
     }
 }
 
+void ImageListTest::paintedItemsAreTheRoutinesSquares_data() {
+    itemPicturesAreTheRoutinesSquaresAtTheScreensResolution_data();
+}
+
 void ImageListTest::paintedItemsAreTheRoutinesSquares() {
+    QFETCH(int, size_index);
     const PhotoFolder photos;
-    const auto form = form_showing(photos.folder.path(), 5);
+    const auto form = form_showing(photos.folder.path(), size_index);
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     const qreal ratio = form->ListView->devicePixelRatioF();
-    const int device_edge = TImageList::device_edge_for(200, ratio);
+    const int device_edge =
+        TImageList::device_edge_for(Thumb_sizes.at(static_cast<std::size_t>(size_index)), ratio);
     form->ListView->Items().announce_pending();
     form->ListView->clearSelection();
 
@@ -146,13 +211,80 @@ void ImageListTest::paintedItemsAreTheRoutinesSquares() {
         if (name == "notes.txt") continue;
         const QRect item = form->ListView->visualRect(items.index(row));
         if (!viewport->rect().contains(item)) continue;
-        const QRect device_item(item.topLeft() * ratio, item.size() * ratio);
-        QVERIFY2(contains_exactly(painted, device_item,
+        QVERIFY2(contains_exactly(painted, device_area(item, ratio),
                                   routine_square(photos.folder.path(), name, device_edge)),
                  name.c_str());
         ++checked;
     }
     QVERIFY(checked > 0);
+}
+
+void ImageListTest::paintedItemsAreTheRoutinesSquaresAtEveryScale_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<int>("edge");
+    for (const qreal ratio : {1.25, 1.5, 1.75, 2.0}) {
+        for (const int edge : Thumb_sizes) {
+            QTest::addRow("scale %g, %d", ratio, edge) << ratio << edge;
+        }
+    }
+}
+
+// Painted at a fractional scale, an icon's side is a fraction of a pixel
+// (150 points at 1.25 are 187.5 pixels), and the picture made for it (188
+// pixels) must still show unscaled.
+void ImageListTest::paintedItemsAreTheRoutinesSquaresAtEveryScale() {
+    QFETCH(qreal, ratio);
+    QFETCH(int, edge);
+    const PhotoFolder photos;
+    ListShowing list(photos, edge, ratio);
+    list.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+    const QImage painted = list.painted(ratio);
+    const int device_edge = list.images.device_edge();
+    const ThumbnailListModel& items = list.view.Items();
+    for (int row = 0; row < items.count(); ++row) {
+        const std::string& name = items.file_name(row);
+        const QRect item = list.view.visualRect(items.index(row));
+        QVERIFY2(list.view.viewport()->rect().contains(item), name.c_str());
+        const QImage expected = name == "notes.txt"
+                                    ? as_rgb32(make_placeholder(edge, device_edge))
+                                    : routine_square(photos.folder.path(), name, device_edge);
+        QVERIFY2(contains_exactly(painted, device_area(item, ratio), expected), name.c_str());
+    }
+}
+
+void ImageListTest::picturesThatCannotBeUnpackedShowThePlaceholderOrNothing_data() {
+    QTest::addColumn<bool>("placeholder_fails_too");
+    QTest::newRow("thumbnail fails") << false;
+    QTest::newRow("placeholder fails too") << true;
+}
+
+// Unpacking takes memory while Qt paints; a failure there must not unwind
+// through Qt's painting.
+void ImageListTest::picturesThatCannotBeUnpackedShowThePlaceholderOrNothing() {
+    QFETCH(bool, placeholder_fails_too);
+    const PhotoFolder photos;
+    ListShowing list(photos, 64, 1.0);
+    const QImage placeholder = as_rgb32(make_placeholder(64, 64));
+    list.images.SetUnpackCheck([placeholder_fails_too](int index) {
+        if (index > 0 || placeholder_fails_too) throw std::bad_alloc();
+    });
+    list.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+    const QImage painted = list.painted(1.0);
+
+    const ThumbnailListModel& items = list.view.Items();
+    for (int row = 0; row < items.count(); ++row) {
+        const QVariant shown = items.data(items.index(row), Qt::DecorationRole);
+        const QRect item = list.view.visualRect(items.index(row));
+        if (placeholder_fails_too) {
+            QVERIFY(!shown.isValid());
+            QVERIFY(!contains_exactly(painted, device_area(item, 1.0), placeholder));
+        } else {
+            QCOMPARE(shown.value<QPixmap>().toImage().convertToFormat(QImage::Format_RGB32), placeholder);
+            QVERIFY(contains_exactly(painted, device_area(item, 1.0), placeholder));
+        }
+    }
 }
 
 void ImageListTest::picturesNotOfTheListsSizeAreRefused_data() {

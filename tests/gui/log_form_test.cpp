@@ -77,20 +77,30 @@ private slots:
 
     void unchangedLogLeavesTheTextBoxAlone_data() {
         QTest::addColumn<QString>("odd_message");
-        QTest::newRow("plain text") << QString();
+        QTest::addColumn<bool>("type_and_erase");
+        QTest::newRow("plain text") << QString() << false;
         // Characters that the text box stores in another form than given.
-        QTest::newRow("no-break space") << QStringLiteral("a\u00A0b");
-        QTest::newRow("line separator") << QStringLiteral("a\u2028b");
-        QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b");
-        QTest::newRow("lone carriage return") << QStringLiteral("a\rb");
-        QTest::newRow("noncharacters") << QStringLiteral("a\uFDD0\uFDD1b");
+        QTest::newRow("no-break space") << QStringLiteral("a\u00A0b") << false;
+        QTest::newRow("line separator") << QStringLiteral("a\u2028b") << false;
+        QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << false;
+        QTest::newRow("lone carriage return") << QStringLiteral("a\rb") << false;
+        QTest::newRow("noncharacters") << QStringLiteral("a\uFDD0\uFDD1b") << false;
+        // The box then holds the joined text again, though edited meanwhile.
+        QTest::newRow("a character typed and erased") << QString() << true;
+        QTest::newRow("a character typed and erased, odd text") << QStringLiteral("a\u2028b") << true;
     }
 
     void unchangedLogLeavesTheTextBoxAlone() {
         QFETCH(QString, odd_message);
+        QFETCH(bool, type_and_erase);
         if (!odd_message.isEmpty()) form_->AddLogLine(odd_message);
         for (int i = 0; i < 200; ++i) form_->AddLogLine(QStringLiteral("line %1").arg(i));
-        show_log([] {
+        show_log([type_and_erase] {
+            if (type_and_erase) {
+                QTest::keyClick(LogForm->LogMemo, Qt::Key_X);
+                QVERIFY(LogForm->LogMemo->toPlainText().startsWith(u'x'));
+                QTest::keyClick(LogForm->LogMemo, Qt::Key_Backspace);
+            }
             QScrollBar* bar = LogForm->LogMemo->verticalScrollBar();
             bar->setValue(bar->maximum() / 2);
         });

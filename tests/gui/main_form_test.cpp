@@ -126,6 +126,26 @@ private slots:
                 QFontMetrics(form->font()).horizontalAdvance(form->ShowLog_Button->text()));
     }
 
+    // The tree and the icon list get a current item as soon as they hold
+    // one; neither may take it for a selection, so the view stays empty
+    // until the user selects a folder or changes the size.
+    void shownAndActivatedWindowSelectsAndShowsNothing() {
+        const auto form = created_form();
+        const QStringList lines_before = messages_of(*form);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->TreeView));
+        QCoreApplication::processEvents();
+        QVERIFY(form->TreeView->currentItem() != nullptr);
+        QVERIFY(form->TreeView->selectedItems().isEmpty());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Vignettory"));
+        QCOMPARE(messages_of(*form), lines_before);
+        QVERIFY(messages_of(*form).filter(QStringLiteral("Current_folder_path")).isEmpty());
+        QCOMPARE(form->ListView->Items().count(), 0);
+        QCOMPARE(form->ListView->model()->rowCount(), 0);
+        QVERIFY(form->thumb_thread() == nullptr);
+    }
+
     void tabMovesThroughTheControlsInOrder() {
         const auto form = created_form();
         form->show();

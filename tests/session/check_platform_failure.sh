@@ -13,12 +13,12 @@ runtime=$(mktemp -d)
 trap 'rm -rf "$out" "$runtime"' EXIT
 
 # One row per case: the environment, then what stderr must hold, then what it
-# must not.
+# must not, then the program's arguments if any.
 check() {
-    name=$1 environment=$2 expected=$3 unexpected=$4
-    # shellcheck disable=SC2086 # the environment is a list of words
+    name=$1 environment=$2 expected=$3 unexpected=$4 arguments=${5:-}
+    # shellcheck disable=SC2086 # the environment and arguments are lists of words
     env -i PATH="$PATH" HOME="${HOME:-/}" XDG_RUNTIME_DIR="$runtime" $environment \
-        "$program" > /dev/null 2> "$out" < /dev/null
+        "$program" $arguments > /dev/null 2> "$out" < /dev/null
     code=$?
     ok=true
     [ $code -eq 1 ] || { echo "$name: exit code $code, expected 1"; ok=false; }
@@ -45,6 +45,13 @@ check "X11 display that does not answer" "QT_QPA_PLATFORM=xcb DISPLAY=:9999" \
     "could not connect to display :9999" ""
 check "a platform plugin that is not installed" "QT_QPA_PLATFORM=no-such-platform" \
     'Could not find the Qt platform plugin "no-such-platform"' ""
+# The two options Qt is left to read name a display of their own, so the
+# program tries it even with nothing in the environment.
+check "X11 display named on the command line that does not answer" "" \
+    "could not connect to display :9999" "neither DISPLAY nor WAYLAND_DISPLAY" "-display :9999"
+check "platform plugin named on the command line that is not installed" "" \
+    'Could not find the Qt platform plugin "no-such-platform"' "neither DISPLAY nor WAYLAND_DISPLAY" \
+    "--platform no-such-platform"
 
 echo "$passes passed, $failures failed"
 [ $failures -eq 0 ]

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -200,6 +201,20 @@ Bytes with_scan_count(const Bytes& jpeg, int scans) {
     for (int i = static_cast<int>(starts.size()); i < scans; ++i) out.insert(out.end(), first, after);
     out.insert(out.end(), after, jpeg.end());
     return out;
+}
+
+Bytes without_jpeg_segments(Bytes jpeg, std::uint8_t marker) {
+    std::size_t at = 2;
+    while (at + 3 < jpeg.size() && jpeg[at] == 0xff && jpeg[at + 1] != 0xda) {
+        const std::size_t length = std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
+        if (jpeg[at + 1] == marker) {
+            jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(at),
+                       jpeg.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+        } else {
+            at += 2 + length;
+        }
+    }
+    return jpeg;
 }
 
 }  // namespace vignettory::test

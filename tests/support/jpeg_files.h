@@ -74,4 +74,8 @@ Bytes with_claimed_size(Bytes jpeg, int width, int height);
 // component, makes libjpeg walk the whole coefficient buffer once more.
 Bytes with_scan_count(const Bytes& jpeg, int scans);
 
+// The same file without its header segments of type `marker` (0xDB for the
+// quantisation tables, ...), up to the first start of scan.
+Bytes without_jpeg_segments(Bytes jpeg, std::uint8_t marker);
+
 }  // namespace vignettory::test

@@ -7,6 +7,7 @@
 
 #include <jpeglib.h>
 
+#include "thumbs/picture/jpeg_scan_count.h"
 #include "thumbs/picture/limits.h"
 #include "thumbs/picture/scaled_picture.h"
 
@@ -89,17 +90,6 @@ void set_up_limits(JpegSession& session) {
     session.info.progress = &session.progress;
 }
 
-// Every scan libjpeg reads starts at a start-of-scan marker, so counting the
-// marker's two bytes anywhere in the file never counts too few: an embedded
-// preview or a stray pair in other data only counts a few too many.
-std::int64_t count_scan_markers(std::span<const std::uint8_t> bytes) {
-    std::int64_t count = 0;
-    for (std::size_t at = 1; at < bytes.size(); ++at) {
-        if (bytes[at] == 0xDA && bytes[at - 1] == 0xFF) ++count;
-    }
-    return count;
-}
-
 std::int64_t coefficient_blocks(const jpeg_decompress_struct& info) {
     std::int64_t blocks = 0;
     for (int c = 0; c < info.num_components; ++c) {
@@ -115,7 +105,7 @@ void check_scan_work(JpegSession& session, std::span<const std::uint8_t> bytes) 
     call_or_throw(session, [&] { several_scans = jpeg_has_multiple_scans(&session.info) != FALSE; });
     if (!several_scans) return;
     const std::int64_t blocks = coefficient_blocks(session.info);
-    const std::int64_t scans = std::max<std::int64_t>(count_scan_markers(bytes), 1);
+    const std::int64_t scans = std::max<std::int64_t>(count_jpeg_scans(bytes), 1);
     if (blocks > limits::kMaxJpegScanBlocks / scans) {
         throw LoadError("JPEG scans need too much work");
     }

@@ -112,12 +112,9 @@ ScaledPicture read_jpeg_scaled(const std::string& path, int edge) {
     result.source_width = decoder.width();
     result.source_height = decoder.height();
     result.fit = fit_to_square(result.source_width, result.source_height, edge);
-    if (result.fit.width == 0 || result.fit.height == 0) {
-        // Nothing of the picture would show, so nothing is decoded.
-        result.picture = Picture(result.fit.width, result.fit.height);
-        return result;
-    }
 
+    // Decoded also when a side fits to 0 and no row will be picked: a file
+    // that libjpeg cannot decode fails the load whatever the edge.
     decoder.start();
     Sampler sampler(result.source_width, result.source_height, result.fit.width,
                     result.fit.height, Sampler::Mode::Pick);

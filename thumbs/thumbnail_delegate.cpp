@@ -1,0 +1,69 @@
+#include "thumbs/thumbnail_delegate.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointF>
+#include <QRectF>
+#include <QStyle>
+#include <QTransform>
+
+namespace vignettory {
+namespace {
+
+// What the style does to a picture of an item that is selected or disabled.
+QPixmap as_the_style_shows(const QPixmap& picture, const QStyleOptionViewItem& option,
+                           const QStyle& style) {
+    if (!(option.state & QStyle::State_Enabled)) {
+        return style.generatedIconPixmap(QIcon::Disabled, picture, &option);
+    }
+    if (option.state & QStyle::State_Selected) {
+        return style.generatedIconPixmap(QIcon::Selected, picture, &option);
+    }
+    return picture;
+}
+
+// Copies every pixel of `picture` onto the device, its top-left corner on the
+// device pixel nearest to the top-left corner of `area`.
+void draw_unscaled(QPainter& painter, const QRect& area, const QPixmap& picture) {
+    const QTransform to_device = painter.deviceTransform();
+    bool invertible = false;
+    const QTransform from_device = to_device.inverted(&invertible);
+    if (!invertible || to_device.type() > QTransform::TxScale) {
+        painter.drawPixmap(area, picture);
+        return;
+    }
+    const QPointF corner = to_device.map(QPointF(area.topLeft()));
+    painter.save();
+    // World coordinates become device pixels, starting at that corner.
+    painter.setWorldTransform(QTransform::fromTranslate(qRound(corner.x()), qRound(corner.y())) *
+                              from_device * painter.worldTransform());
+    // Target and source both in pixels, so the picture's own device pixel
+    // ratio plays no part.
+    const QRectF pixels(picture.rect());
+    painter.drawPixmap(pixels, picture, pixels);
+    painter.restore();
+}
+
+}  // namespace
+
+void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QPixmap picture = index.data(Qt::DecorationRole).value<QPixmap>();
+    const QWidget* widget = item.widget;
+    const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    if (picture.isNull()) {
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        return;
+    }
+    // The style keeps the picture's room, but leaves it empty.
+    item.icon = QIcon();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+    const QRect area = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &item, widget);
+    draw_unscaled(*painter, area, as_the_style_shows(picture, item, *style));
+}
+
+}  // namespace vignettory
