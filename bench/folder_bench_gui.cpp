@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     std::string folder = argv[first];
     if (folder.empty()) return usage();
     if (folder.back() != '/') folder += '/';
-    const int edge = argc - first == 2 ? std::atoi(argv[first + 1]) : 64;
+    const int edge = argc - first == 2 ? std::atoi(argv[first + 1]) : kStartEdge;
     const auto size = std::find(Thumb_sizes.begin(), Thumb_sizes.end(), edge);
     if (size == Thumb_sizes.end()) return usage();
 

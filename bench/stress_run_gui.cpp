@@ -54,6 +54,7 @@
 #include "bench/measures.h"
 #include "log/log_form.h"
 #include "thumbs/image_list.h"
+#include "thumbs/image_numbers.h"
 #include "thumbs/list_view.h"
 #include "thumbs/make_thumbnails_in_folder_thread.h"
 #include "thumbs/picture/thumbnail_routine.h"
@@ -274,7 +275,7 @@ View view_of(const TMainForm& form) {
     const ThumbnailListModel& items = form.ListView->Items();
     for (int row = 0; row < items.count(); ++row) {
         const int picture = items.image_index(row);
-        const std::size_t hash = picture > 0 && images ? hash_of(images->pixmap(picture).toImage()) : 0;
+        const std::size_t hash = picture != kPlaceholderImage && images ? hash_of(images->pixmap(picture).toImage()) : 0;
         view.items.push_back({items.file_name(row), items.caption(row), hash});
     }
     return view;

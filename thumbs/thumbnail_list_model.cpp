@@ -1,6 +1,7 @@
 #include "thumbs/thumbnail_list_model.h"
 
 #include "thumbs/image_list.h"
+#include "thumbs/image_numbers.h"
 
 namespace vignettory {
 namespace {
@@ -32,7 +33,7 @@ QVariant ThumbnailListModel::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::AccessibleDescriptionRole:
         // What a screen reader says of the item's picture.
-        return item.image_index > 0 ? QStringLiteral("thumbnail") : QStringLiteral("placeholder");
+        return item.image_index != kPlaceholderImage ? QStringLiteral("thumbnail") : QStringLiteral("placeholder");
     default:
         return {};
     }
@@ -40,7 +41,7 @@ QVariant ThumbnailListModel::data(const QModelIndex& index, int role) const {
 
 void ThumbnailListModel::append(std::string file_name) {
     QString caption = QString::fromUtf8(file_name.data(), static_cast<qsizetype>(file_name.size()));
-    items_.push_back({std::move(file_name), std::move(caption), 0});
+    items_.push_back({std::move(file_name), std::move(caption), kPlaceholderImage});
     if (!announce_timer_.isActive()) announce_timer_.start();
 }
 

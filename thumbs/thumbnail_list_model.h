@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "thumbs/image_numbers.h"
+
 namespace vignettory {
 
 class TImageList;
@@ -52,7 +54,7 @@ private:
     struct Item {
         std::string file_name;  // exact bytes, to open the file
         QString caption;        // readable form of the name
-        int image_index = 0;
+        int image_index = kPlaceholderImage;
     };
 
     std::vector<Item> items_;
