@@ -12,6 +12,7 @@
 #include "platform/window_placement.h"
 #include "thumbs/image_list.h"
 #include "thumbs/make_thumbnails_in_folder_thread.h"
+#include "thumbs/thumb_sizes.h"
 #include "tree/tree_view.h"
 
 namespace vignettory {
@@ -40,7 +41,7 @@ TMainForm::~TMainForm() {
 void TMainForm::FormCreate() {
     Program_log = std::make_unique<ProgramLog>();
     AddLogLine(QStringLiteral("Program begin to start ..."));
-    thumb_size_ComboBox->setCurrentIndex(2);
+    thumb_size_ComboBox->setCurrentIndex(kStartSizePosition);
     Current_folder_path.clear();
     add_storage_root();
     add_drive_nodes();
@@ -70,7 +71,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange && Program_log) {
-        Program_log->RereadRegionalFormats();
+        Program_log->reread_regional_formats();
     }
     QWidget::changeEvent(event);
 }

@@ -74,7 +74,7 @@ void TMainForm::connect_layout_handlers() {
     // expanding a node (its button, a double click, the keyboard, the
     // program) goes through QTreeView::expand, which signals once.
     connect(TreeView, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-        run_event_handler([this, item] { TreeViewExpanding(TTreeView::NodeOf(item)); });
+        run_event_handler([this, item] { TreeViewExpanding(TTreeView::node_of(item)); });
     });
 }
 
@@ -83,7 +83,7 @@ void TMainForm::connect_layout_handlers() {
 void TMainForm::connect_run_time_handlers() {
     connect(TreeView, &QTreeWidget::itemSelectionChanged, this, [this] {
         const QList<QTreeWidgetItem*> selected = TreeView->selectedItems();
-        TTreeNode* node = selected.isEmpty() ? nullptr : TTreeView::NodeOf(selected.first());
+        TTreeNode* node = selected.isEmpty() ? nullptr : TTreeView::node_of(selected.first());
         run_event_handler([this, node] { TreeViewChange(node); });
     });
     connect(thumb_size_ComboBox, &QComboBox::currentIndexChanged, this,

@@ -31,7 +31,7 @@ QString joined_for_display(const QStringList& entries) {
 
 void TMainForm::AddLogLine(const QString& message) {
     if (!Program_log) throw std::logic_error("The program log is not open");
-    Program_log->AddLine(message);
+    Program_log->add_line(message);
 }
 
 void TMainForm::ShowLog_ButtonClick() {

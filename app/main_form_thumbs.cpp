@@ -57,7 +57,7 @@ void TMainForm::rebild_thumb() {
         Thumb_ImageList = std::make_unique<TImageList>(edge, pixel_ratio);
         Thumb_ImageList->Add(make_placeholder(edge, Thumb_ImageList->device_edge()));
         ListView->SetLargeImages(Thumb_ImageList.get());
-        ListView->SetFontSize(Thumb_font_sizes.at(static_cast<std::size_t>(size_index)));
+        ListView->set_font_size(Thumb_font_sizes.at(static_cast<std::size_t>(size_index)));
         ProgressBar->setValue(0);
         Thumb_thread->Resume();
     } catch (...) {

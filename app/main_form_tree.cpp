@@ -70,7 +70,7 @@ void TMainForm::Get_pathnode_childs(TTreeNode* Node) {
 void TMainForm::TreeViewExpanding(TTreeNode* Node) {
     if (Node == nullptr) return;
     Get_pathnode_childs(Node);
-    Node->CollapseIfChildless();
+    Node->collapse_if_childless();
 }
 
 }  // namespace vignettory

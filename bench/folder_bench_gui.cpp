@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
     std::string folder = argv[first];
     if (folder.empty()) return usage();
     if (folder.back() != '/') folder += '/';
-    const std::optional<int> edge = argc - first == 2 ? parse_number<int>(argv[first + 1]) : 64;
+    const std::optional<int> edge = argc - first == 2 ? parse_number<int>(argv[first + 1]) : kStartEdge;
     if (!edge) return usage();
     const auto size = std::find(Thumb_sizes.begin(), Thumb_sizes.end(), *edge);
     if (size == Thumb_sizes.end()) return usage();

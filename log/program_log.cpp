@@ -4,13 +4,13 @@
 
 namespace vignettory {
 
-void ProgramLog::AddLine(const QString& message) {
+void ProgramLog::add_line(const QString& message) {
     const QString entry = stamp_of(std::time(nullptr)) + u' ' + message;
     entries_.append(entry);
-    emit EntryAdded(entry);
+    emit entry_added(entry);
 }
 
-void ProgramLog::RereadRegionalFormats() {
+void ProgramLog::reread_regional_formats() {
     formats_.reread();
     stamped_moment_.reset();
 }

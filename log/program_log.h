@@ -18,16 +18,16 @@ class ProgramLog : public QObject {
 public:
     // Appends one entry: the local date and time in the user's formats, a
     // blank, and the message unchanged (it may be empty or hold line breaks).
-    void AddLine(const QString& message);
+    void add_line(const QString& message);
 
     // Reads the user's date and time formats again; later entries follow them.
-    void RereadRegionalFormats();
+    void reread_regional_formats();
 
     const QStringList& Entries() const { return entries_; }
 
 signals:
     // Each entry as it is appended, for whoever follows the log as it grows.
-    void EntryAdded(const QString& entry);
+    void entry_added(const QString& entry);
 
 private:
     const QString& stamp_of(std::time_t moment);

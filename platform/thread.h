@@ -20,9 +20,9 @@
 #include <thread>
 #include <type_traits>
 
-namespace vignettory {
+#include "platform/core/handover_channel.h"
 
-class HandoverChannel;
+namespace vignettory {
 
 class TThread {
 public:
@@ -74,19 +74,11 @@ protected:
     template <class Step>
     void Synchronize(Step&& step) {
         using Callable = std::remove_reference_t<Step>;
-        hand_over(StepRef{[](void* callable) { (*static_cast<Callable*>(callable))(); },
-                          const_cast<void*>(static_cast<const void*>(&step))});
+        channel_->hand_over(HandoverStep{[](void* callable) { (*static_cast<Callable*>(callable))(); },
+                                         const_cast<void*>(static_cast<const void*>(&step))});
     }
 
 private:
-    // The caller blocks until the step has run, so a plain pointer to the
-    // callable is enough: nothing is copied or allocated per hand-over.
-    struct StepRef {
-        void (*run)(void* callable);
-        void* callable;
-    };
-
-    void hand_over(StepRef step);
     void run_body();
 
     const std::shared_ptr<HandoverChannel> channel_;
@@ -96,8 +88,6 @@ private:
     std::atomic<bool> free_on_terminate_{false};
     std::atomic<int> return_value_{0};
     std::exception_ptr fatal_exception_;
-
-    friend class HandoverChannel;
 };
 
 }  // namespace vignettory

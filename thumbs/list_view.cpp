@@ -42,7 +42,7 @@ void TListView::SetLargeImages(const TImageList* images) {
     update_grid();
 }
 
-void TListView::SetFontSize(int points) {
+void TListView::set_font_size(int points) {
     QFont f = font();
     f.setPointSize(points);
     setFont(f);

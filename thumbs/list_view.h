@@ -23,13 +23,13 @@ public:
 
     // The pictures the items' numbers refer to, or none.
     void SetLargeImages(const TImageList* images);
-    void SetFontSize(int points);
+    void set_font_size(int points);
 
     // Called with every image list before the view takes it. A check that
     // throws stands for a view that cannot take the pictures; tests use it to
     // reach the rebuild's error report.
     using ImagesCheck = std::function<void(const TImageList& images)>;
-    void SetImagesCheck(ImagesCheck check) { images_check_ = std::move(check); }
+    void set_images_check(ImagesCheck check) { images_check_ = std::move(check); }
 
 private:
     void update_grid();

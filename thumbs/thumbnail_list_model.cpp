@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "thumbs/image_list.h"
+#include "thumbs/image_numbers.h"
 
 namespace vignettory {
 namespace {
@@ -36,7 +37,7 @@ QVariant ThumbnailListModel::data(const QModelIndex& index, int role) const {
         return picture(item.image_index);
     case Qt::AccessibleDescriptionRole:
         // What a screen reader says of the item's picture.
-        return item.image_index > 0 ? QStringLiteral("thumbnail") : QStringLiteral("placeholder");
+        return item.image_index != kPlaceholderImage ? QStringLiteral("thumbnail") : QStringLiteral("placeholder");
     default:
         return {};
     }
@@ -58,7 +59,7 @@ QVariant ThumbnailListModel::picture(int image_index) const {
 
 void ThumbnailListModel::append(std::string file_name) {
     QString caption = QString::fromUtf8(file_name.data(), static_cast<qsizetype>(file_name.size()));
-    items_.push_back({std::move(file_name), std::move(caption), 0});
+    items_.push_back({std::move(file_name), std::move(caption), kPlaceholderImage});
     if (!announce_timer_.isActive()) announce_timer_.start();
 }
 

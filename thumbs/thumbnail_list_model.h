@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "thumbs/image_numbers.h"
+
 namespace vignettory {
 
 class TImageList;
@@ -56,7 +58,7 @@ private:
     struct Item {
         std::string file_name;  // exact bytes, to open the file
         QString caption;        // readable form of the name
-        int image_index = 0;
+        int image_index = kPlaceholderImage;
     };
 
     QVariant picture(int image_index) const;

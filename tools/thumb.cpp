@@ -21,13 +21,14 @@
 
 #include "thumbs/picture/limits.h"
 #include "thumbs/picture/thumbnail_routine.h"
+#include "thumbs/thumb_sizes.h"
 
 namespace {
 
 using vignettory::Picture;
 
 constexpr char kUsage[] = "usage: vignettory-thumb [--edge N] [--out DIR] FILE...";
-constexpr int kDefaultEdge = 64;
+constexpr int kDefaultEdge = vignettory::kStartEdge;
 
 struct Options {
     int edge = kDefaultEdge;

@@ -61,7 +61,7 @@ bool TTreeNode::CanExpand() const {
     return HasChildren() || childCount() > 0;
 }
 
-void TTreeNode::CollapseIfChildless() {
+void TTreeNode::collapse_if_childless() {
     if (childCount() == 0) setExpanded(false);
 }
 
@@ -70,7 +70,7 @@ TTreeNode* TTreeNode::GetFirstChild() const {
 }
 
 TTreeNode* TTreeNode::Child(int index) const {
-    return TTreeView::NodeOf(child(index));
+    return TTreeView::node_of(child(index));
 }
 
 TTreeView::TTreeView(QWidget* parent) : QTreeWidget(parent) {
@@ -122,10 +122,10 @@ TTreeNode* TTreeView::AddChild(TTreeNode* parent, const QString& caption, TNodeD
 }
 
 TTreeNode* TTreeView::TopNode() const {
-    return NodeOf(topLevelItem(0));
+    return node_of(topLevelItem(0));
 }
 
-TTreeNode* TTreeView::NodeOf(QTreeWidgetItem* item) {
+TTreeNode* TTreeView::node_of(QTreeWidgetItem* item) {
     if (item == nullptr || item->type() != TTreeNode::NodeType) return nullptr;
     return static_cast<TTreeNode*>(item);
 }
@@ -136,7 +136,7 @@ void TTreeView::keyPressEvent(QKeyEvent* event) {
     // /proc/self/cwd) it would never end. It opens the current node only.
     if (event->key() == Qt::Key_Asterisk && currentItem() != nullptr) {
         // Like the expand button, only where there is one.
-        const TTreeNode* node = NodeOf(currentItem());
+        const TTreeNode* node = node_of(currentItem());
         if (node == nullptr || node->CanExpand()) currentItem()->setExpanded(true);
         event->accept();
         return;
@@ -144,7 +144,7 @@ void TTreeView::keyPressEvent(QKeyEvent* event) {
     QTreeWidget::keyPressEvent(event);
 }
 
-void TTreeView::SetInsertCheck(InsertCheck check) {
+void TTreeView::set_insert_check(InsertCheck check) {
     insert_check_ = std::move(check);
 }
 

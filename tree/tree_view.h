@@ -36,7 +36,7 @@ public:
     bool CanExpand() const;
     // Qt tells of an expansion only once it has happened, so a node whose
     // listing found nothing is already open onto nothing; this closes it.
-    void CollapseIfChildless();
+    void collapse_if_childless();
 
     TTreeNode* GetFirstChild() const;
     TTreeNode* Child(int index) const;
@@ -60,9 +60,9 @@ public:
     TTreeNode* TopNode() const;
     // The node of a selection or expansion signal, or null for an item that
     // is not one of this tree's nodes.
-    static TTreeNode* NodeOf(QTreeWidgetItem* item);
+    static TTreeNode* node_of(QTreeWidgetItem* item);
 
-    void SetInsertCheck(InsertCheck check);
+    void set_insert_check(InsertCheck check);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

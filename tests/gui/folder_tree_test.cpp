@@ -146,7 +146,7 @@ private slots:
     void driveFailureKeepsTheRootAndStartUpGoesOn() {
         form_.reset();
         form_ = std::make_unique<TMainForm>();
-        form_->TreeView->SetInsertCheck([](const QString& caption) {
+        form_->TreeView->set_insert_check([](const QString& caption) {
             if (caption == QStringLiteral("Storage")) return;
             errno = EACCES;
             throw std::runtime_error("no room for another node");
@@ -281,7 +281,7 @@ private slots:
         TTreeNode* node = node_for(base_);
         const std::vector<std::string> order = folders_in(base_);
         int inserted = 0;
-        form_->TreeView->SetInsertCheck([&inserted](const QString&) {
+        form_->TreeView->set_insert_check([&inserted](const QString&) {
             if (++inserted == 2) {
                 errno = ENOSPC;
                 throw std::runtime_error("the tree is full");
@@ -289,7 +289,7 @@ private slots:
         });
         const qsizetype before = log_size();
         node->setExpanded(true);
-        form_->TreeView->SetInsertCheck({});
+        form_->TreeView->set_insert_check({});
 
         QCOMPARE(test::messages_of(*form_, before),
                  QStringList({listing_line(base_), node_line(order[0]), node_line(order[1]),

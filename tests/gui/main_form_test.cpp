@@ -27,6 +27,7 @@
 #include "platform/form_metrics.h"
 #include "app/main_form.h"
 #include "thumbs/list_view.h"
+#include "thumbs/thumb_sizes.h"
 #include "log/log_form.h"
 #include "log/program_log.h"
 #include "tests/support/main_window.h"
@@ -63,7 +64,7 @@ private slots:
 
     void startUpSelects64WithoutRebuilding() {
         const auto form = created_form();
-        QCOMPARE(form->thumb_size_ComboBox->currentIndex(), 2);
+        QCOMPARE(form->thumb_size_ComboBox->currentIndex(), kStartSizePosition);
         QCOMPARE(form->thumb_size_ComboBox->currentText(), QStringLiteral("64x64"));
         QCOMPARE(form->thumb_size_ComboBox->count(), 6);
         QCOMPARE(form->windowTitle(), QStringLiteral("Vignettory"));
@@ -204,7 +205,7 @@ private slots:
 
     void destroyWritesTheLastLineAndReleasesTheLog() {
         auto form = created_form();
-        QSignalSpy added(form->program_log(), &ProgramLog::EntryAdded);
+        QSignalSpy added(form->program_log(), &ProgramLog::entry_added);
         QSignalSpy released(form->program_log(), &QObject::destroyed);
         form.reset();
         QCOMPARE(added.size(), 1);

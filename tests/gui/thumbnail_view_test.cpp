@@ -22,6 +22,7 @@
 
 #include "tests/support/thumb_test_window.h"
 #include "tests/support/try_wait.h"
+#include "thumbs/image_numbers.h"
 #include "thumbs/thumb_sizes.h"
 
 using namespace vignettory;
@@ -75,7 +76,7 @@ void verify_items(const TMainForm& form, const MixedFolder& folder, int edge) {
             QCOMPARE(items.image_index(row), next_picture++);
             QVERIFY2(is_thumbnail_of(shown, edge, *colour), name.c_str());
         } else {
-            QCOMPARE(items.image_index(row), 0);
+            QCOMPARE(items.image_index(row), kPlaceholderImage);
             QVERIFY2(is_placeholder(shown, edge), name.c_str());
         }
     }
@@ -116,7 +117,7 @@ void ThumbnailViewTest::folderShowsItsFilesThenTheirThumbnails() {
         listed = item_names(*form);
         for (int row = 0; row < items.count(); ++row) pictures_listed.push_back(items.image_index(row));
         maximum_listed = form->ProgressBar->maximum();
-        QVERIFY(is_placeholder(shown_picture(*form, 0), 64));
+        QVERIFY(is_placeholder(shown_picture(*form, 0), kStartEdge));
     });
 
     select_folder(*form, folder.path());
@@ -128,7 +129,7 @@ void ThumbnailViewTest::folderShowsItsFilesThenTheirThumbnails() {
     TRY_VERIFY(form->thumb_thread()->Finished());
     QCOMPARE(form->thumb_thread()->ReturnValue(), kWorkerDone);
     QCOMPARE(listed, expected);
-    QCOMPARE(pictures_listed, std::vector<int>(expected.size(), 0));
+    QCOMPARE(pictures_listed, std::vector<int>(expected.size(), kPlaceholderImage));
     QCOMPARE(maximum_listed, 4);
 
     QCOMPARE(item_names(*form), expected);
@@ -136,8 +137,8 @@ void ThumbnailViewTest::folderShowsItsFilesThenTheirThumbnails() {
     for (int row = 0; row < items.count(); ++row) {
         QCOMPARE(items.caption(row), QString::fromStdString(expected[static_cast<std::size_t>(row)]));
     }
-    verify_items(*form, folder, 64);
-    QVERIFY(is_placeholder(form->thumb_image_list()->pixmap(0).toImage(), 64));
+    verify_items(*form, folder, kStartEdge);
+    QVERIFY(is_placeholder(form->thumb_image_list()->pixmap(kPlaceholderImage).toImage(), kStartEdge));
     QCOMPARE(form->ProgressBar->maximum(), 4);
     QCOMPARE(form->ProgressBar->value(), 4);
     QVERIFY(messages_of(*form).filter(QStringLiteral("Error in procedure")).isEmpty());
@@ -192,19 +193,19 @@ void ThumbnailViewTest::nothingToListGivesAnEmptyView() {
     QCOMPARE(form->ProgressBar->value(), 0);
     const int edge = Thumb_sizes[static_cast<std::size_t>(form->thumb_size_ComboBox->currentIndex())];
     QCOMPARE(form->thumb_image_list()->count(), 1);
-    QVERIFY(is_placeholder(form->thumb_image_list()->pixmap(0).toImage(), edge));
+    QVERIFY(is_placeholder(form->thumb_image_list()->pixmap(kPlaceholderImage).toImage(), edge));
     QVERIFY(messages_of(*form).filter(QStringLiteral("Tmake_thumbnails_in_folder")).isEmpty());
 }
 
 void ThumbnailViewTest::sizeChangeRemakesEveryThumbnail_data() {
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
-    QTest::newRow("64 to 24") << 2 << 0;
-    QTest::newRow("64 to 32") << 2 << 1;
-    QTest::newRow("24 to 64") << 0 << 2;
-    QTest::newRow("64 to 100") << 2 << 3;
-    QTest::newRow("64 to 150") << 2 << 4;
-    QTest::newRow("64 to 200") << 2 << 5;
+    QTest::newRow("64 to 24") << kStartSizePosition << 0;
+    QTest::newRow("64 to 32") << kStartSizePosition << 1;
+    QTest::newRow("24 to 64") << 0 << kStartSizePosition;
+    QTest::newRow("64 to 100") << kStartSizePosition << 3;
+    QTest::newRow("64 to 150") << kStartSizePosition << 4;
+    QTest::newRow("64 to 200") << kStartSizePosition << 5;
 }
 
 void ThumbnailViewTest::sizeChangeRemakesEveryThumbnail() {
@@ -302,7 +303,7 @@ void ThumbnailViewTest::workerOfAFailedRebuildIsDisposedOf() {
     folder.write("two.txt", text_bytes("text"));
     auto form = created_form();
     // The view refuses the new pictures after the worker was created.
-    form->ListView->SetImagesCheck([](const TImageList&) {
+    form->ListView->set_images_check([](const TImageList&) {
         throw std::runtime_error("The view cannot take the pictures");
     });
     select_folder(*form, folder.path());
@@ -317,14 +318,14 @@ void ThumbnailViewTest::workerOfAFailedRebuildIsDisposedOf() {
     QCOMPARE(form->ListView->Items().count(), 0);
 
     if (disposal == Disposal::next_rebuild) {
-        form->ListView->SetImagesCheck({});
+        form->ListView->set_images_check({});
         form->thumb_size_ComboBox->setCurrentIndex(3);
         QCOMPARE(finish_worker(*form), kWorkerDone);
         QCOMPARE(form->ListView->Items().count(), 2);
         QCOMPARE(form->thumb_image_list()->count(), 2);
         QCOMPARE(form->thumb_image_list()->pixmap(1).size(), QSize(100, 100));
     } else {
-        QSignalSpy added(form->program_log(), &ProgramLog::EntryAdded);
+        QSignalSpy added(form->program_log(), &ProgramLog::entry_added);
         form.reset();
         QCOMPARE(added.size(), 1);
         QCOMPARE(message_of(added.first().first().toString()), QStringLiteral("Program begin to destroy ..."));

@@ -28,6 +28,7 @@
 #include "tests/support/modal.h"
 #include "tests/support/thumb_test_window.h"
 #include "tests/support/try_wait.h"
+#include "thumbs/image_numbers.h"
 #include "thumbs/thumb_sizes.h"
 
 using namespace vignettory;
@@ -86,7 +87,7 @@ void ThumbnailWorkerTest::stopDuringTheListingKeepsTheFirstItem() {
 
     QCOMPARE(finish_worker(*form), kWorkerDone);
     QCOMPARE(item_names(*form), std::vector<std::string>{listing_order(folder.path()).front()});
-    QCOMPARE(image_indexes(*form), std::vector<int>{0});
+    QCOMPARE(image_indexes(*form), std::vector<int>{kPlaceholderImage});
     QCOMPARE(form->thumb_image_list()->count(), 1);
     QCOMPARE(form->ProgressBar->maximum(), 0);
     QCOMPARE(form->ProgressBar->value(), 0);
@@ -95,8 +96,8 @@ void ThumbnailWorkerTest::stopDuringTheListingKeepsTheFirstItem() {
 void ThumbnailWorkerTest::stopDuringTheProcessingKeepsWhatIsDone_data() {
     QTest::addColumn<bool>("after_first_item");
     QTest::addColumn<std::vector<int>>("expected_indexes");
-    QTest::newRow("before the first item") << false << std::vector<int>{0, 0, 0};
-    QTest::newRow("after the first item") << true << std::vector<int>{1, 0, 0};
+    QTest::newRow("before the first item") << false << std::vector<int>{kPlaceholderImage, kPlaceholderImage, kPlaceholderImage};
+    QTest::newRow("after the first item") << true << std::vector<int>{1, kPlaceholderImage, kPlaceholderImage};
 }
 
 void ThumbnailWorkerTest::stopDuringTheProcessingKeepsWhatIsDone() {
@@ -282,7 +283,7 @@ void ThumbnailWorkerTest::closingTheWindowStopsTheWorker() {
     const ScratchFolder folder;
     write_pictures(folder, 6);
     auto form = created_form();
-    QSignalSpy added(form->program_log(), &ProgramLog::EntryAdded);
+    QSignalSpy added(form->program_log(), &ProgramLog::entry_added);
     bool close_requested = false;
     // Closed from the event loop right after the first thumbnail: the worker
     // is then making the next one or waiting to hand its name over.

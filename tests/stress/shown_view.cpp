@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "thumbs/image_list.h"
+#include "thumbs/image_numbers.h"
 #include "thumbs/list_view.h"
 
 namespace vignettory::stress {
@@ -33,7 +34,7 @@ View view_of(const TMainForm& form) {
     const ThumbnailListModel& items = form.ListView->Items();
     for (int row = 0; row < items.count(); ++row) {
         const int picture = items.image_index(row);
-        const std::size_t hash = picture > 0 && images ? hash_of(images->pixmap(picture).toImage()) : 0;
+        const std::size_t hash = picture != kPlaceholderImage && images ? hash_of(images->pixmap(picture).toImage()) : 0;
         view.items.push_back({items.file_name(row), items.caption(row), hash});
     }
     return view;

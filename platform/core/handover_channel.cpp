@@ -1,0 +1,154 @@
+#include "platform/core/handover_channel.h"
+
+#include <chrono>
+#include <new>
+#include <utility>
+
+#include <sched.h>
+
+#include "platform/core/partner_watch.h"
+
+namespace vignettory {
+
+namespace {
+
+// The longest run of steps the main thread serves in one go before its
+// event loop gets a turn for painting and input.
+constexpr auto kLongestServingRun = std::chrono::milliseconds(10);
+
+}  // namespace
+
+HandoverChannel::HandoverChannel(MainThreadLink main_thread) : main_thread_(std::move(main_thread)) {}
+
+void HandoverChannel::hand_over(HandoverStep step) {
+    if (main_thread_.is_current()) {
+        step.run(step.callable);
+        return;
+    }
+    if (std::exception_ptr failure = request(step)) std::rethrow_exception(failure);
+}
+
+std::exception_ptr HandoverChannel::request(HandoverStep step) {
+    bool wake = false;
+    {
+        const std::lock_guard lock(mutex_);
+        pending_ = step;
+        worker_cpu_ = sched_getcpu();
+        has_pending_ = true;
+        step_done_ = false;
+        wake = !wakeup_in_flight_;
+        wakeup_in_flight_ = true;
+    }
+    main_wakeup_.notify_one();  // serve_until_finished, if that is where the main thread is
+    if (wake) wake_or_withdraw();
+    watch_then_leave_partner([this] { return step_done_.load(); }, main_cpu_);
+    std::unique_lock lock(mutex_);
+    worker_wakeup_.wait(lock, [this] { return step_done_.load(); });
+    return std::exchange(step_failure_, nullptr);
+}
+
+// A step left behind when the wake-up fails would point into the unwound
+// frame of its hand_over, so it is taken back, unless serve_until_finished
+// has taken it already; then it is waited for as usual.
+void HandoverChannel::wake_or_withdraw() {
+    try {
+        main_thread_.wake(shared_from_this());
+    } catch (...) {
+        const std::lock_guard lock(mutex_);
+        wakeup_in_flight_ = false;
+        if (!has_pending_) return;
+        has_pending_ = false;
+        throw;
+    }
+}
+
+void HandoverChannel::serve_from_event() {
+    for (;;) {
+        serve_run();
+        {
+            const std::lock_guard lock(mutex_);
+            if (!has_pending_) {
+                wakeup_in_flight_ = false;
+                return;
+            }
+        }
+        // The run was long: let the event loop paint and take input, and
+        // come back for the waiting request.
+        try {
+            main_thread_.wake(shared_from_this());
+            return;
+        } catch (const std::bad_alloc&) {
+            // No wake-up can carry the request: serve it now rather than
+            // leave the worker waiting for nobody.
+        }
+    }
+}
+
+void HandoverChannel::serve_until_finished() {
+    const auto step_or_end = [this] { return has_pending_ || finished_; };
+    for (;;) {
+        watch_for(step_or_end, kAnswerWatch, worker_cpu_);
+        {
+            std::unique_lock lock(mutex_);
+            main_wakeup_.wait(lock, step_or_end);
+            if (!has_pending_) return;
+        }
+        serve_pending();
+    }
+}
+
+void HandoverChannel::wait_until_launched() {
+    std::unique_lock lock(mutex_);
+    worker_wakeup_.wait(lock, [this] { return launched_; });
+}
+
+void HandoverChannel::mark_launched() {
+    {
+        const std::lock_guard lock(mutex_);
+        launched_ = true;
+    }
+    worker_wakeup_.notify_all();
+}
+
+void HandoverChannel::mark_finished() {
+    {
+        const std::lock_guard lock(mutex_);
+        finished_ = true;
+    }
+    main_wakeup_.notify_all();
+}
+
+void HandoverChannel::serve_run() {
+    const WatchClock::time_point run_end = WatchClock::now() + kLongestServingRun;
+    while (serve_pending()) {
+        if (WatchClock::now() >= run_end) return;
+        if (!watch_for([this] { return has_pending_.load(); }, kAnswerWatch, worker_cpu_)) return;
+    }
+}
+
+// Whether there was a step to serve.
+bool HandoverChannel::serve_pending() {
+    HandoverStep step{};
+    {
+        const std::lock_guard lock(mutex_);
+        if (!has_pending_) return false;
+        step = pending_;
+        has_pending_ = false;
+    }
+    main_cpu_ = sched_getcpu();
+    std::exception_ptr failure;
+    try {
+        step.run(step.callable);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        step_failure_ = std::move(failure);
+        step_done_ = true;
+    }
+    worker_wakeup_.notify_one();
+    return true;
+}
+
+}  // namespace vignettory
