@@ -55,9 +55,11 @@ TEST_PACKAGES = \
 	dbus-daemon \
 	e2fsprogs \
 	util-linux
+# Fuzzing: the release's clang, and the runtime of that clang's version
+# (libFuzzer and the sanitizers), whose package name carries the version.
 FUZZ_PACKAGES = \
-	clang \
-	libclang-rt-14-dev
+	clang
+FUZZ_RUNTIME_PACKAGE = libclang-rt-$$(clang -dumpversion | cut -d . -f 1)-dev
 # What `make screenshot` runs the program under and draws its pictures with.
 SCREENSHOT_PACKAGES = $(HEADLESS_PACKAGES)
 
@@ -82,6 +84,7 @@ test-deps: deps
 
 fuzz-deps: test-deps
 	@$(INSTALL_PACKAGES) "fuzzing" $(FUZZ_PACKAGES)
+	@$(INSTALL_PACKAGES) "fuzzing" $(FUZZ_RUNTIME_PACKAGE)
 
 screenshot-deps: deps
 	@$(INSTALL_PACKAGES) "a run without a display" $(SCREENSHOT_PACKAGES)

@@ -163,7 +163,7 @@ run_command() {
         /bin/sh -c 'cd /root/vignettory && exec sh quickstart.sh run' > "$out/run.log" 2>&1 &
     runner=$!
     waited=0
-    until grep -q '^Screenshot of the window: ' "$out/run.log"; do
+    until grep -qs '^Screenshot of the window: ' "$out/run.log"; do
         if ! kill -0 "$runner" 2> /dev/null; then
             wait "$runner" || true
             echo "the run command ended before saving a screenshot"
@@ -225,7 +225,9 @@ if [ -f "$out/test.log" ]; then
 fi
 
 total=$(($(date +%s) - started))
-note "Root: $(packages_in "$root") packages, $(disk_mb "$root") MB; $((total / 60)) min $((total % 60)) s in all"
+note "Root: $(packages_in "$root") packages, $(disk_mb "$root") MB, of which the build trees" \
+    "$(du -scm "$root"/root/vignettory/build* | tail -n 1 | cut -f 1) MB and apt's downloaded" \
+    "packages $(disk_mb "$root/var/cache/apt/archives") MB; $((total / 60)) min $((total % 60)) s in all"
 if [ -n "$failed" ]; then
     note "FAILED on $release:$failed (logs in $out)"
     exit 1
