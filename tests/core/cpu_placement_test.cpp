@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct PlacementCase {
     Core leave;
     bool moves_off_a;
 };
+
+void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
 
 cpu_set_t set_of(const std::vector<int>& cpus) {
     cpu_set_t set;

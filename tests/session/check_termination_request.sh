@@ -39,15 +39,14 @@ running() {
     kill -0 "$pid" 2>/dev/null && ! grep -q '^State:[[:space:]]*Z' "/proc/$pid/status" 2>/dev/null
 }
 ended() { ! running; }
+ready_or_ended() { catches_termination "$pid" || ended; }
 
 env -i PATH="$PATH" HOME="${HOME:-/}" XDG_RUNTIME_DIR="$runtime" LC_ALL=C.UTF-8 \
     "$program" -platform offscreen > /dev/null 2> "$err" < /dev/null &
 pid=$!
 
-if ! wait_until catches_termination "$pid"; then
-    running || fail "the program ended before SIGTERM"
-    fail "the program never set up its SIGTERM handling"
-fi
+wait_until ready_or_ended || fail "the program never set up its SIGTERM handling"
+running || fail "the program ended before SIGTERM"
 kill -TERM "$pid"
 wait_until ended || fail "the program still runs after SIGTERM"
 wait "$pid"
