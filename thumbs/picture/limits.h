@@ -2,6 +2,7 @@
 // Every limit the picture core enforces, in one place. Dimensions are 64-bit
 // wherever they are multiplied; these bounds keep the products far from overflow.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vignettory::limits {
@@ -61,5 +62,19 @@ inline constexpr std::int64_t kMaxJpegScanBlocks = std::int64_t{1} << 27;
 inline constexpr std::int64_t kMaxJpegFileBytes = std::int64_t{1} << 30;
 // Each thread keeps a read buffer of up to this size from file to file.
 inline constexpr std::int64_t kJpegBufferKept = std::int64_t{64} << 20;
+
+}  // namespace vignettory::limits
+
+namespace vignettory::limits {
+
+// Reading ahead. While one picture is decoded, the system is asked to read
+// the pictures after it into its cache: at most this many bytes of files
+// beyond the current one, at most this many files, and of any one file only
+// its first kReadAheadFileBytes. That keeps a slow medium busy through a
+// second or so of decoding, yet leaves little queued behind when the user
+// moves to another folder.
+inline constexpr std::int64_t kReadAheadBytes = std::int64_t{32} << 20;
+inline constexpr std::int64_t kReadAheadFileBytes = std::int64_t{16} << 20;
+inline constexpr std::size_t kReadAheadFiles = 16;
 
 }  // namespace vignettory::limits
