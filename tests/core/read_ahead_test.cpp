@@ -115,34 +115,35 @@ std::vector<std::int64_t> followed_by(std::vector<std::int64_t> first, std::int6
     return first;
 }
 
-static_assert(limits::kReadAheadBytes == 32 * kMiB && limits::kReadAheadFileBytes == 16 * kMiB &&
+static_assert(limits::kReadAheadBytes == 64 * kMiB && limits::kReadAheadFileBytes == 16 * kMiB &&
                   limits::kReadAheadFiles == 16,
               "the cases below are worked out for these limits");
 
 INSTANTIATE_TEST_SUITE_P(Limits, ReadAheadBounds, testing::Values(
     // Small files: the count bounds it, the current one and 16 after it.
     BoundCase{"small files", 1000, repeated(17, 1000)},
-    // 10 MiB files: 30 MiB after the current one, then the last 2 MiB of room
+    // 10 MiB files: 60 MiB after the current one, then the last 4 MiB of room
     // go to the first part of the next one.
-    BoundCase{"the byte budget", 10 * kMiB, followed_by(repeated(4, 10 * kMiB), 2 * kMiB)},
+    BoundCase{"the byte budget", 10 * kMiB, followed_by(repeated(7, 10 * kMiB), 4 * kMiB)},
     // A huge file is asked for only in its first part.
-    BoundCase{"huge files", 1 << 30, repeated(3, 16 * kMiB)}));
+    BoundCase{"huge files", 1 << 30, repeated(5, 16 * kMiB)}));
 
 TEST(ReadAhead, MovingOnAsksForWhatTheBudgetFreed) {
     RecordingRequests requests;
     ReadAhead read_ahead("/card/", requests);
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 12; ++i) {
         const std::string name = "p" + std::to_string(i) + ".jpg";
         read_ahead.add(name);
         requests.sizes["/card/" + name] = 10 * kMiB;
     }
-    read_ahead.before_decoding("p0.jpg");  // p0 whole, p1 to p3, 2 MiB of p4
-    read_ahead.before_decoding("p1.jpg");  // p2, p3 and p4's part: 22 MiB, so p5 whole
-    ASSERT_EQ(requests.asked.size(), 6u);
-    EXPECT_EQ(requests.asked[5], std::make_pair(std::string("/card/p5.jpg"), 10 * kMiB));
-    read_ahead.before_decoding("p2.jpg");  // p3, p4's part, p5: 22 MiB, so p6 whole
-    ASSERT_EQ(requests.asked.size(), 7u);
-    EXPECT_EQ(requests.asked[6].first, "/card/p6.jpg");
+    read_ahead.before_decoding("p0.jpg");  // p0 whole, p1 to p6, 4 MiB of p7
+    ASSERT_EQ(requests.asked.size(), 8u);
+    read_ahead.before_decoding("p1.jpg");  // p2 to p6 and p7's part: 54 MiB, so p8 whole
+    ASSERT_EQ(requests.asked.size(), 9u);
+    EXPECT_EQ(requests.asked[8], std::make_pair(std::string("/card/p8.jpg"), 10 * kMiB));
+    read_ahead.before_decoding("p2.jpg");  // 54 MiB again, so p9 whole
+    ASSERT_EQ(requests.asked.size(), 10u);
+    EXPECT_EQ(requests.asked[9].first, "/card/p9.jpg");
 }
 
 // ---- The system's requests ----

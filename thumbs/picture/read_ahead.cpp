@@ -46,6 +46,17 @@ std::int64_t regular_file_size(const struct stat& info) {
     return S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
 }
 
+// Returns how many bytes were asked for.
+std::int64_t ask_in_pieces(int fd, std::int64_t bytes) {
+    for (std::int64_t offset = 0; offset < bytes; offset += limits::kReadAheadPiece) {
+        const std::int64_t length = std::min(limits::kReadAheadPiece, bytes - offset);
+        if (::posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED) != 0) {
+            return offset;
+        }
+    }
+    return std::max<std::int64_t>(bytes, 0);
+}
+
 bool names_picture(std::string_view file_name) {
     return names_jpeg_file(file_name) || names_bmp_file(file_name);
 }
@@ -59,10 +70,7 @@ std::int64_t SystemReadAhead::ask(const std::string& path, std::int64_t max_byte
     // The name may point to something else by now.
     const OpenFile file(path);
     if (file.fd() < 0 || ::fstat(file.fd(), &info) != 0) return 0;
-    const std::int64_t bytes = std::min(regular_file_size(info), max_bytes);
-    if (bytes <= 0) return 0;
-    if (::posix_fadvise(file.fd(), 0, static_cast<off_t>(bytes), POSIX_FADV_WILLNEED) != 0) return 0;
-    return bytes;
+    return ask_in_pieces(file.fd(), std::min(regular_file_size(info), max_bytes));
 }
 
 ReadAhead::ReadAhead(std::string folder_path, ReadAheadRequests& requests)
