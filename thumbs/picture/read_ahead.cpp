@@ -50,9 +50,9 @@ std::int64_t regular_file_size(const struct stat& info) {
 std::int64_t ask_in_pieces(int fd, std::int64_t bytes) {
     for (std::int64_t offset = 0; offset < bytes; offset += limits::kReadAheadPiece) {
         const std::int64_t length = std::min(limits::kReadAheadPiece, bytes - offset);
-        if (::posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED) != 0) {
-            return offset;
-        }
+        const int refused = ::posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
+                                            POSIX_FADV_WILLNEED);
+        if (refused != 0) return offset;
     }
     return std::max<std::int64_t>(bytes, 0);
 }
@@ -99,7 +99,8 @@ void ReadAhead::before_decoding(std::string_view file_name) {
 
 // The list is walked forwards, so the search starts at the current picture.
 std::size_t ReadAhead::find_listed(std::string_view file_name) const {
-    const auto found = std::find(names_.begin() + static_cast<std::ptrdiff_t>(current_), names_.end(), file_name);
+    const auto from = names_.begin() + static_cast<std::ptrdiff_t>(current_);
+    const auto found = std::find(from, names_.end(), file_name);
     return static_cast<std::size_t>(found - names_.begin());
 }
 
