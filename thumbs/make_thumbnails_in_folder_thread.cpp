@@ -8,6 +8,7 @@
 #include "log/core/error_report.h"
 #include "log/error_report.h"
 #include "platform/core/directory_search.h"
+#include "thumbs/picture/read_ahead.h"
 #include "thumbs/picture/thumbnail_routine.h"
 #include "thumbs/thumbnail_window.h"
 
@@ -40,9 +41,11 @@ void Tmake_thumbnails_in_folder::Execute() {
     SetReturnValue(kWorkerRunning);
     Files_count = 0;
     try {
-        list_folder();
+        SystemReadAhead system;
+        ReadAhead read_ahead(Folder_path, system);
+        list_folder(read_ahead);
         Synchronize([this] { Set_Progress_Max(); });
-        make_thumbnails();
+        make_thumbnails(read_ahead);
         SetReturnValue(kWorkerDone);
     } catch (...) {
         const ErrorReport report = make_error_report("Tmake_thumbnails_in_folder.Execute;");
@@ -52,7 +55,7 @@ void Tmake_thumbnails_in_folder::Execute() {
     }
 }
 
-void Tmake_thumbnails_in_folder::list_folder() {
+void Tmake_thumbnails_in_folder::list_folder(ReadAhead& read_ahead) {
     // A missing folder, a file in its place or one that cannot be read lists
     // nothing and says nothing.
     std::error_code not_a_folder;
@@ -60,15 +63,20 @@ void Tmake_thumbnails_in_folder::list_folder() {
     DirectorySearch search(Folder_path, DirectorySearch::Wanted::non_folders);
     if (!search.started()) return;
     for (auto entry = search.next(); entry; entry = search.next()) {
+        read_ahead.add(entry->name);
         Current_file_name = std::move(entry->name);
         Synchronize([this] { Add_File_to_List(); });
         if (Terminated()) break;
     }
 }
 
-void Tmake_thumbnails_in_folder::make_thumbnails() {
+void Tmake_thumbnails_in_folder::make_thumbnails(ReadAhead& read_ahead) {
     for (File_index = 0; File_index < Files_count && !Terminated(); ++File_index) {
         Synchronize([this] { Get_File_Name(); });
+        // A stop asked for during that hand-over means the view is moving to
+        // another folder: the current file is still made, but nothing more of
+        // this folder is read ahead to hold up the next one's reading.
+        if (!Terminated()) read_ahead.before_decoding(Current_file_name);
         process_image_in_folder();
     }
 }

@@ -11,6 +11,7 @@
 
 namespace vignettory {
 
+class ReadAhead;
 class ThumbnailWindow;
 
 // Shared between the worker and its main-thread steps. There is one worker at
@@ -36,8 +37,8 @@ protected:
     void Execute() override;
 
 private:
-    void list_folder();
-    void make_thumbnails();
+    void list_folder(ReadAhead& read_ahead);
+    void make_thumbnails(ReadAhead& read_ahead);
     void process_image_in_folder();
 
     // The main-thread steps.

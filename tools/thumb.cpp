@@ -1,11 +1,13 @@
 // vignettory-thumb: runs the program's own per-file thumbnail routine on the
 // files named on the command line, for tests and benchmarks.
 //
-//   vignettory-thumb [--edge N] [--out DIR] FILE...
+//   vignettory-thumb [--edge N] [--out DIR] [--read-ahead] FILE...
 //
 // Log lines go to stderr as the program would log them (without time stamp);
 // stdout gets one line per file, "FILE<TAB>W x H -> w x h" or "FILE<TAB>none";
-// with --out, DIR/NAME.ppm holds each thumbnail as a binary PPM.
+// with --out, DIR/NAME.ppm holds each thumbnail as a binary PPM. With
+// --read-ahead the system reads the next files ahead while one is decoded, as
+// the program's worker has it do.
 
 #include <charconv>
 #include <cstddef>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "thumbs/picture/limits.h"
+#include "thumbs/picture/read_ahead.h"
 #include "thumbs/picture/thumbnail_routine.h"
 #include "thumbs/thumb_sizes.h"
 
@@ -27,12 +30,13 @@ namespace {
 
 using vignettory::Picture;
 
-constexpr char kUsage[] = "usage: vignettory-thumb [--edge N] [--out DIR] FILE...";
+constexpr char kUsage[] = "usage: vignettory-thumb [--edge N] [--out DIR] [--read-ahead] FILE...";
 constexpr int kDefaultEdge = vignettory::kStartEdge;
 
 struct Options {
     int edge = kDefaultEdge;
     std::string out_dir;  // empty: write no pictures
+    bool read_ahead = false;
     std::vector<std::string> files;
 };
 
@@ -59,6 +63,8 @@ std::optional<Options> parse_arguments(int argc, char** argv) {
             const std::optional<int> edge = parse_edge(argv[++i]);
             if (!edge) return std::nullopt;
             options.edge = *edge;
+        } else if (argument == "--read-ahead") {
+            options.read_ahead = true;
         } else if (argument == "--out" && has_value) {
             options.out_dir = argv[++i];
             std::error_code not_a_folder;
@@ -130,8 +136,15 @@ int main(int argc, char** argv) {
         std::cerr << kUsage << '\n';
         return 2;
     }
+    // The files are whole paths here, so the read-ahead's folder is empty.
+    vignettory::SystemReadAhead system;
+    vignettory::ReadAhead read_ahead("", system);
+    if (options->read_ahead) {
+        for (const std::string& file : options->files) read_ahead.add(file);
+    }
     bool all_written = true;
     for (const std::string& file : options->files) {
+        if (options->read_ahead) read_ahead.before_decoding(file);
         all_written = probe_file(file, *options) && all_written;
         std::cout.flush();
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -116,18 +117,32 @@ TEST(Probe, WrongArgumentsGiveUsageAndStatus2) {
 }
 
 
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
 // Opening a FIFO, a socket or a device can have effects of its own, so such a
-// file named like a picture is refused without being opened; strace watches
-// every open of the probe. A regular picture beside them shows that the trace
-// does see the opens.
-TEST(Probe, SpecialFilesNamedLikePicturesAreNeverOpened) {
+// file named like a picture is refused without being opened, and so is a
+// folder; strace watches every open of the probe. The same holds when the
+// next files are read ahead, which also opens no file whose name no reader
+// would open, and changes nothing that is printed or logged. A regular
+// picture beside them shows that the trace does see the opens.
+class ProbeOpens : public testing::TestWithParam<bool> {};
+
+TEST_P(ProbeOpens, SpecialFilesNamedLikePicturesAreNeverOpened) {
+    const bool read_ahead = GetParam();
     if (std::system("command -v strace >/dev/null 2>&1") != 0) {
         FAIL() << "strace is needed: install it (make deps does)";
     }
     ScratchFolder folder;
     folder.write("real.jpg", test::solid_jpeg(8, 8, kRed));
+    folder.write("notes.txt", test::text_bytes("text\n"));
     ASSERT_EQ(::mkfifo((folder.path() + "fifo.jpg").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("fifo.jpg", (folder.path() + "link.jpg").c_str()), 0);
     ASSERT_EQ(::symlink("/dev/null", (folder.path() + "null.bmp").c_str()), 0);
+    ASSERT_EQ(::mkdir((folder.path() + "folder.jpg").c_str(), 0700), 0);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(listener, 0);
     sockaddr_un address{};
@@ -138,9 +153,11 @@ TEST(Probe, SpecialFilesNamedLikePicturesAreNeverOpened) {
     ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
 
     // Leak checking stops the world with ptrace, which strace already holds.
-    const ProbeRun run =
-        run_probe(folder, "--edge 32 real.jpg fifo.jpg socket.jpg null.bmp",
-                  "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=open,openat,creat -o trace.txt");
+    const ProbeRun run = run_probe(
+        folder,
+        std::string("--edge 32 ") + (read_ahead ? "--read-ahead " : "") +
+            "real.jpg fifo.jpg socket.jpg null.bmp folder.jpg link.jpg notes.txt",
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=open,openat,creat -o trace.txt");
     ::close(listener);
 
     EXPECT_EQ(run.exit_status, 0);
@@ -148,24 +165,35 @@ TEST(Probe, SpecialFilesNamedLikePicturesAreNeverOpened) {
               "real.jpg\t8 x 8 -> 32 x 32\n"
               "fifo.jpg\tnone\n"
               "socket.jpg\tnone\n"
-              "null.bmp\tnone\n");
+              "null.bmp\tnone\n"
+              "folder.jpg\tnone\n"
+              "link.jpg\tnone\n"
+              "notes.txt\tnone\n");
     std::vector<std::string> lines;
     std::istringstream err(run.err);
     for (std::string line; std::getline(err, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 9u) << run.err;
     const char* third_lines[] = {"Error to load Jpg image fifo.jpg", "Error to load Jpg image socket.jpg",
-                                 "Error to load BMP file null.bmp"};
-    for (std::size_t i = 0; i < 3; ++i) {
+                                 "Error to load BMP file null.bmp", "Error to load Jpg image folder.jpg",
+                                 "Error to load Jpg image link.jpg"};
+    ASSERT_EQ(lines.size(), 3 * std::size(third_lines)) << run.err;
+    for (std::size_t i = 0; i < std::size(third_lines); ++i) {
         EXPECT_EQ(lines[3 * i + 1], kProcessImageReportLine);
         EXPECT_EQ(lines[3 * i + 2], third_lines[i]);
     }
 
     const std::string trace = read_text(folder.path() + "trace.txt");
-    EXPECT_NE(trace.find("real.jpg"), std::string::npos) << trace;
-    for (const char* name : {"fifo.jpg", "socket.jpg", "null.bmp", "/dev/null"}) {
+    // Read ahead, then read.
+    EXPECT_EQ(count_of(trace, "real.jpg\""), read_ahead ? 2u : 1u) << trace;
+    for (const char* name : {"fifo.jpg", "socket.jpg", "null.bmp", "/dev/null", "folder.jpg", "link.jpg",
+                             "notes.txt"}) {
         EXPECT_EQ(trace.find(name), std::string::npos) << name << " was opened:\n" << trace;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadingAhead, ProbeOpens, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& param_info) {
+                             return param_info.param ? "with_read_ahead" : "without";
+                         });
 
 }  // namespace
 }  // namespace vignettory

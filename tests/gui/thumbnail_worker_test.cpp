@@ -1,5 +1,6 @@
 // The thumbnail worker seen from the main window: stopping it, a failure that
-// ends it, a modal window while it runs, and the window closed under it.
+// ends it, a modal window while it runs, the window closed under it, and what
+// it reads ahead when the folder changes.
 //
 // Right after a rebuild has returned the new worker waits in its first
 // hand-over, because the main thread has not served it yet; the tests lean on
@@ -8,7 +9,13 @@
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 #include <QMetaObject>
 #include <QObject>
 #include <QProgressBar>
@@ -76,6 +83,7 @@ private slots:
     void workerGoesOnWhileTheLogWindowIsOpen();
     void closingTheWindowStopsTheWorker_data();
     void closingTheWindowStopsTheWorker();
+    void folderChangeAsksNoFurtherReadAheadOfTheOldFolder();
 };
 
 void ThumbnailWorkerTest::stopDuringTheListingKeepsTheFirstItem() {
@@ -307,6 +315,95 @@ void ThumbnailWorkerTest::closingTheWindowStopsTheWorker() {
     const qsizetype lines = added.size();
     QCoreApplication::processEvents();
     QCOMPARE(added.size(), lines);
+}
+
+namespace {
+
+// Set in the copy of this test that runs under strace: the folder to make its
+// scratch folders in.
+constexpr char kTracedRunVariable[] = "VIGNETTORY_TRACED_READ_AHEAD_BASE";
+constexpr char kChangeMark[] = "folder-change-mark";
+
+// The old folder has more pictures than are ever read ahead at once, so that
+// the worker, had it gone on asking, would ask for one it never asked before.
+void change_folder_while_processing(const std::string& base) {
+    const ScratchFolder old_folder(base);
+    write_pictures(old_folder, 24);
+    const ScratchFolder new_folder(base);
+    write_pictures(new_folder, 2);
+    const auto form = created_form();
+    bool changed = false;
+    QMetaObject::Connection first_thumbnail;
+    first_thumbnail = QObject::connect(&form->ListView->Items(), &QAbstractItemModel::dataChanged, form.get(), [&] {
+        QObject::disconnect(first_thumbnail);
+        // Served from the event loop before the worker's next step, which is
+        // the hand-over of the second name.
+        QMetaObject::invokeMethod(
+            form.get(),
+            [&] {
+                // A failing open of a name the trace can find marks the moment.
+                const int mark = ::open(old_folder.file(kChangeMark).c_str(), O_RDONLY | O_CLOEXEC);
+                if (mark >= 0) ::close(mark);
+                select_folder(*form, new_folder.path());
+                changed = true;
+            },
+            Qt::QueuedConnection);
+    });
+    select_folder(*form, old_folder.path());
+    QTRY_VERIFY(changed);
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+    QCOMPARE(item_names(*form), listing_order(new_folder.path()));
+}
+
+}  // namespace
+
+// The old worker still makes the picture whose name it was handed while the
+// view changed folders, but asks the system to read nothing more of the old
+// folder ahead. strace shows each request with the file it is for.
+void ThumbnailWorkerTest::folderChangeAsksNoFurtherReadAheadOfTheOldFolder() {
+    const QByteArray traced_base = qgetenv(kTracedRunVariable);
+    if (!traced_base.isEmpty()) {
+        change_folder_while_processing(traced_base.toStdString());
+        return;
+    }
+    if (std::system("command -v strace >/dev/null 2>&1") != 0) {
+        QFAIL("strace is needed: install it (make deps does)");
+    }
+    const ScratchFolder base;
+    const std::string trace_path = base.file("trace.txt");
+    // Leak checking stops the world with ptrace, which strace already holds.
+    const std::string command = std::string(kTracedRunVariable) + "='" + base.path() +
+                                "' ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -e trace=openat,fadvise64 -o '" +
+                                trace_path + "' '" + QCoreApplication::applicationFilePath().toStdString() +
+                                "' folderChangeAsksNoFurtherReadAheadOfTheOldFolder >'" + base.file("out.txt") +
+                                "' 2>&1";
+    const int status = std::system(command.c_str());
+    QFile output(QString::fromStdString(base.file("out.txt")));
+    QVERIFY(output.open(QIODevice::ReadOnly));
+    QVERIFY2(status == 0, output.readAll().constData());
+
+    QFile trace(QString::fromStdString(trace_path));
+    QVERIFY(trace.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = trace.readAll().split('\n');
+    qsizetype mark = -1;
+    QByteArray old_folder;
+    for (qsizetype i = 0; i < lines.size() && mark < 0; ++i) {
+        const qsizetype at = lines[i].indexOf(kChangeMark);
+        if (lines[i].contains("openat(") && at >= 0) {
+            mark = i;
+            const qsizetype start = lines[i].indexOf(base.path().c_str());
+            old_folder = lines[i].mid(start, at - start);
+        }
+    }
+    QVERIFY2(mark >= 0, "the change of folder is not in the trace");
+    const auto asks_for_old_folder = [&](const QByteArray& line) {
+        return line.contains("fadvise64(") && line.contains(old_folder);
+    };
+    QVERIFY2(std::any_of(lines.begin(), lines.begin() + mark, asks_for_old_folder),
+             "the trace shows no read-ahead of the old folder before the change");
+    for (qsizetype i = mark + 1; i < lines.size(); ++i) {
+        QVERIFY2(!asks_for_old_folder(lines[i]), lines[i].constData());
+    }
 }
 
 QTEST_MAIN(ThumbnailWorkerTest)

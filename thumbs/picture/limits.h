@@ -2,6 +2,7 @@
 // Every limit the picture core enforces, in one place. Dimensions are 64-bit
 // wherever they are multiplied; these bounds keep the products far from overflow.
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 
@@ -68,5 +69,27 @@ inline constexpr std::int64_t kMaxJpegScanBlocks = std::int64_t{1} << 27;
 inline constexpr std::int64_t kMaxJpegFileBytes = std::int64_t{1} << 30;
 // Each thread keeps a read buffer of up to this size from file to file.
 inline constexpr std::int64_t kJpegBufferKept = std::int64_t{64} << 20;
+
+}  // namespace vignettory::limits
+
+namespace vignettory::limits {
+
+// Reading ahead. While one picture is decoded, the system is asked to read
+// the pictures after it into its cache: at most this many bytes of files
+// beyond the current one, at most this many files, and of any one file only
+// its first kReadAheadFileBytes. Photographs come in runs of large and small
+// files, and a medium that reads about as fast as the pictures decode needs
+// a window this deep to stay busy through a run of small, slow-to-decode
+// ones; at 30 MB/s half the window already waits for the reading of a run of
+// large ones. It is also at most what is still read of a folder the user has
+// left: about two seconds at 30 MB/s.
+inline constexpr std::int64_t kReadAheadBytes = std::int64_t{64} << 20;
+inline constexpr std::int64_t kReadAheadFileBytes = std::int64_t{16} << 20;
+inline constexpr std::size_t kReadAheadFiles = 16;
+// Linux reads no more for one request than the device's read-ahead window or
+// its largest transfer, however long the range asked for (2.5 MB on a loop
+// device, 128 KB on many USB sticks), so a file is asked for in pieces no
+// longer than the kernel's default window.
+inline constexpr std::int64_t kReadAheadPiece = std::int64_t{128} << 10;
 
 }  // namespace vignettory::limits
