@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/picture_fixtures.h"
+#include "tests/support/byte_files.h"
 #include "tests/support/scratch_folder.h"
 #include "thumbs/picture/limits.h"
 
