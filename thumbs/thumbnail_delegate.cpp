@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QModelIndex>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTransform>
+#include <QWidget>
 
 namespace vignettory {
 namespace {

@@ -5,6 +5,9 @@
 // to Qt, a picture of 188 pixels for an icon of 150 points at a scale of 1.25
 // (187.5 pixels) would be resampled.
 
+#include <QModelIndex>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 
 namespace vignettory {

@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
+#include <QSignalBlocker>
 #include <QString>
 #include <QStringList>
 #include <QWidget>

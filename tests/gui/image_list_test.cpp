@@ -7,8 +7,11 @@
 #include <QImage>
 #include <QObject>
 #include <QPixmap>
+#include <QPoint>
 #include <QRect>
+#include <QRgb>
 #include <QSize>
+#include <QVariant>
 #include <QWidget>
 #include <QtMath>
 #include <QtTest>

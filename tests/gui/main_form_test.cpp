@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -135,7 +136,7 @@ private slots:
         const QStringList lines_before = messages_of(*form);
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->TreeView));
+        TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->TreeView));
         QCoreApplication::processEvents();
         QVERIFY(form->TreeView->currentItem() != nullptr);
         QVERIFY(form->TreeView->selectedItems().isEmpty());

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "app/progress_bar.h"
+#include "tests/support/try_wait.h"
 
 using vignettory::TProgressBar;
 
@@ -37,7 +38,7 @@ private slots:
         // And again once a busy indicator has moved on.
         const QImage busy_at_first = busy.grab().toImage();
         QVERIFY(busy_at_first != at_start.grab().toImage());
-        QTRY_VERIFY(busy.grab().toImage() != busy_at_first);
+        TRY_VERIFY(busy.grab().toImage() != busy_at_first);
         QCOMPARE(empty_range.grab().toImage(), at_start.grab().toImage());
     }
 };

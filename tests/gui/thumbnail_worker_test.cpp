@@ -7,10 +7,13 @@
 // that to stop or close at a known point.
 
 #include <QAbstractItemModel>
+#include <QByteArray>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QIODevice>
 #include <QImage>
+#include <QList>
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
@@ -350,7 +353,7 @@ void change_folder_while_processing(const std::string& base) {
             Qt::QueuedConnection);
     });
     select_folder(*form, old_folder.path());
-    QTRY_VERIFY(changed);
+    TRY_VERIFY(changed);
     QCOMPARE(finish_worker(*form), kWorkerDone);
     QCOMPARE(item_names(*form), listing_order(new_folder.path()));
 }

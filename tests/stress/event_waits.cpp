@@ -1,6 +1,7 @@
 #include "tests/stress/event_waits.h"
 
 #include <QEventLoop>
+#include <QObject>
 #include <QTimer>
 
 #include "thumbs/make_thumbnails_in_folder_thread.h"

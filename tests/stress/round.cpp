@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QObject>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>

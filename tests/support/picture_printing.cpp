@@ -1,5 +1,6 @@
 #include "tests/support/picture_printing.h"
 
+#include <cstddef>
 #include <map>
 #include <ostream>
 #include <string>

@@ -3,6 +3,7 @@
 // definition, so that a picture prints alike in every file of the binary.
 
 #include <iosfwd>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
