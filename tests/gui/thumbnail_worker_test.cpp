@@ -344,7 +344,11 @@ void change_folder_while_processing(const std::string& base) {
         QMetaObject::invokeMethod(
             form.get(),
             [&] {
-                // A failing open of a name the trace can find marks the moment.
+                // Stopped before the mark, so that whatever the worker asks
+                // after it, it asked knowing it was told to stop; the rebuild
+                // stops it too. A failing open of a name the trace can find
+                // marks the moment.
+                form->thumb_thread()->Terminate();
                 const int mark = ::open(old_folder.file(kChangeMark).c_str(), O_RDONLY | O_CLOEXEC);
                 if (mark >= 0) ::close(mark);
                 select_folder(*form, new_folder.path());
