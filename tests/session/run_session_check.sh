@@ -82,6 +82,13 @@ if [ "$mode" = wayland ]; then
     wait_until '[ -S "$XDG_RUNTIME_DIR/vignettory-check" ]' "the Wayland compositor"
     unset DISPLAY
     export WAYLAND_DISPLAY=vignettory-check QT_QPA_PLATFORM=wayland
+    # Mesa's EGL, which Qt's Wayland plugin sets up, has no frame pointers:
+    # under AddressSanitizer a leak report's stack through it stops after a
+    # frame or two unless the slow unwinder is used, and then no entry of the
+    # suppression list can match it.
+    if [ -n "${ASAN_OPTIONS:-}" ]; then
+        export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
+    fi
 else
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
     server_pids="$server_pids $!"
