@@ -25,25 +25,12 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "tests/support/failing_allocations.h"
 #include "tests/support/try_wait.h"
 
 using vignettory::TThread;
 
-namespace {
-
-// While set, every allocation on the thread that set it fails, as when
-// memory runs out.
-thread_local bool fail_allocations = false;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (fail_allocations) throw std::bad_alloc();
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+using vignettory::test::set_allocations_fail;
 
 namespace {
 
@@ -330,11 +317,11 @@ void ThreadTest::failedPostingLeavesNoStepBehind() {
         // allocates; that must happen before memory runs out.
         QThread::currentThread();
         try {
-            fail_allocations = true;
+            set_allocations_fail(true);
             self.Synchronize([&] { ++failed_step_ran; });
-            fail_allocations = false;
+            set_allocations_fail(false);
         } catch (const std::bad_alloc&) {
-            fail_allocations = false;
+            set_allocations_fail(false);
             hand_over_failed = true;
         }
         self.Synchronize([&] { next_step_ran = true; });
