@@ -48,7 +48,7 @@ QVariant ThumbnailListModel::data(const QModelIndex& index, int role) const {
 // paint, or nothing when that fails too; the next paint tries again.
 QVariant ThumbnailListModel::picture(int image_index) const {
     if (!images_ || image_index < 0 || image_index >= images_->count()) return {};
-    for (const int index : {image_index, 0}) {
+    for (const int index : {image_index, kPlaceholderImage}) {
         try {
             return images_->pixmap(index);
         } catch (...) {
