@@ -339,18 +339,17 @@ void change_folder_while_processing(const std::string& base) {
     QMetaObject::Connection first_thumbnail;
     first_thumbnail = QObject::connect(&form->ListView->Items(), &QAbstractItemModel::dataChanged, form.get(), [&] {
         QObject::disconnect(first_thumbnail);
-        // Served from the event loop before the worker's next step, which is
-        // the hand-over of the second name.
+        // Emitted inside the hand-over of the first thumbnail, while the
+        // worker waits for it: the stop is certain to be seen before the
+        // worker asks for anything more. A failing open of a name the trace
+        // can find marks the moment.
+        form->thumb_thread()->Terminate();
+        const int mark = ::open(old_folder.file(kChangeMark).c_str(), O_RDONLY | O_CLOEXEC);
+        if (mark >= 0) ::close(mark);
+        // The view changes folders once the hand-over is over.
         QMetaObject::invokeMethod(
             form.get(),
             [&] {
-                // Stopped before the mark, so that whatever the worker asks
-                // after it, it asked knowing it was told to stop; the rebuild
-                // stops it too. A failing open of a name the trace can find
-                // marks the moment.
-                form->thumb_thread()->Terminate();
-                const int mark = ::open(old_folder.file(kChangeMark).c_str(), O_RDONLY | O_CLOEXEC);
-                if (mark >= 0) ::close(mark);
                 select_folder(*form, new_folder.path());
                 changed = true;
             },
