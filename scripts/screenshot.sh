@@ -52,7 +52,10 @@ if [ -z "${VIGNETTORY_SCREENSHOT_DISPLAY:-}" ]; then
     width=$((1100 * scale))
     height=$((800 * scale))
     display_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3> "$display_file" 2> /dev/null &
+    # -noreset: a server that resets when its last client leaves turns away
+    # a client that connects meanwhile.
+    Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset \
+        3> "$display_file" 2> /dev/null &
     xvfb_pid=$!
     tries=0
     until [ -s "$display_file" ]; do

@@ -77,7 +77,7 @@ wait_until() {
 }
 if [ "$mode" = wayland ]; then
     weston --backend=headless-backend.so --socket=vignettory-check --idle-time=0 \
-        > "$work/compositor.log" 2>&1 &
+        > "$work/server.log" 2>&1 &
     server_pids="$server_pids $!"
     wait_until '[ -S "$XDG_RUNTIME_DIR/vignettory-check" ]' "the Wayland compositor"
     unset DISPLAY
@@ -90,7 +90,12 @@ if [ "$mode" = wayland ]; then
         export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
     fi
 else
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
+    # -noreset: the accessibility bus launcher connects to set its address on
+    # the root window and leaves again. Were it the last client, the server
+    # would reset, and a program connecting meanwhile would be turned away
+    # ("could not connect to display").
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+        3> "$work/display" 2> "$work/server.log" &
     server_pids="$server_pids $!"
     wait_until '[ -s "$work/display" ]' "Xvfb"
     DISPLAY=:$(cat "$work/display")
@@ -109,18 +114,26 @@ status=0
     -- "$mode" || status=1
 
 # The end a session asks for: the windows close and the program ends by
-# itself.
-kill -TERM "$program_pid"
-wait_until '! kill -0 "$program_pid" 2> /dev/null' "the program to end after SIGTERM"
+# itself. A program that has already ended did so on its own, which is a
+# failure whatever its status.
+if kill -TERM "$program_pid" 2> /dev/null; then
+    wait_until '! kill -0 "$program_pid" 2> /dev/null' "the program to end after SIGTERM"
+    ended_early=
+else
+    ended_early=1
+fi
 code=0
 wait "$program_pid" || code=$?
 program_pid=
-if [ $code -ne 0 ]; then
+if [ -n "$ended_early" ]; then
+    echo "FAIL: the program ended before it was asked to, with $code"; status=1
+elif [ $code -ne 0 ]; then
     echo "FAIL: the program ended with $code"; status=1
 else
     echo "ok: the program ended cleanly"
 fi
 if [ $status -ne 0 ]; then
     echo "--- the program's output"; cat "$work/program.log"
+    echo "--- the display server's output"; cat "$work/server.log"
 fi
 exit $status
