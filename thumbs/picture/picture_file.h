@@ -9,25 +9,23 @@
 #include <span>
 #include <string>
 
+#include "thumbs/picture/regular_file.h"
+
 namespace vignettory {
 
 class PictureFile {
 public:
     // Throws LoadError when the file cannot be opened or is not a regular file.
     explicit PictureFile(const std::string& path);
-    ~PictureFile();
-    PictureFile(const PictureFile&) = delete;
-    PictureFile& operator=(const PictureFile&) = delete;
 
-    std::int64_t size() const { return size_; }
+    std::int64_t size() const { return file_.size(); }
 
     // Reads up to out.size() bytes at `offset`; returns how many it got, fewer
     // only where the file ends. Throws LoadError on a read error.
     std::size_t read_at(std::int64_t offset, std::span<std::uint8_t> out) const;
 
 private:
-    int fd_ = -1;
-    std::int64_t size_ = 0;
+    RegularFile file_;
 };
 
 }  // namespace vignettory

@@ -1,8 +1,7 @@
 #include "thumbs/picture/read_ahead.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +9,7 @@
 
 #include "thumbs/picture/file_extension.h"
 #include "thumbs/picture/limits.h"
+#include "thumbs/picture/regular_file.h"
 
 namespace vignettory {
 namespace {
@@ -24,27 +24,6 @@ public:
 private:
     int saved_;
 };
-
-class OpenFile {
-public:
-    explicit OpenFile(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) {}
-    ~OpenFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// The size of a regular file, or 0 for anything else.
-std::int64_t regular_file_size(const struct stat& info) {
-    return S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
-}
 
 // Returns how many bytes were asked for.
 std::int64_t ask_in_pieces(int fd, std::int64_t bytes) {
@@ -65,12 +44,9 @@ bool names_picture(std::string_view file_name) {
 
 std::int64_t SystemReadAhead::ask(const std::string& path, std::int64_t max_bytes) {
     const KeptErrno kept;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || regular_file_size(info) == 0) return 0;
-    // The name may point to something else by now.
-    const OpenFile file(path);
-    if (file.fd() < 0 || ::fstat(file.fd(), &info) != 0) return 0;
-    return ask_in_pieces(file.fd(), std::min(regular_file_size(info), max_bytes));
+    const RegularFile file(path);
+    if (!file.is_open()) return 0;
+    return ask_in_pieces(file.fd(), std::min(file.size(), max_bytes));
 }
 
 ReadAhead::ReadAhead(std::string folder_path, ReadAheadRequests& requests)

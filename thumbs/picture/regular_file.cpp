@@ -1,0 +1,35 @@
+#include "thumbs/picture/regular_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vignettory {
+
+RegularFile::RegularFile(const std::string& path) {
+    failure_ = open_checked(path);
+}
+
+RegularFile::~RegularFile() {
+    if (fd_ < 0) return;
+    const int saved = errno;
+    ::close(fd_);
+    errno = saved;
+}
+
+RegularFile::Failure RegularFile::open_checked(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return Failure::cannot_stat;
+    if (!S_ISREG(info.st_mode)) return Failure::not_regular;
+    // O_NONBLOCK keeps open() from waiting on a FIFO that took the file's
+    // place since it was looked at.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0) return Failure::cannot_open;
+    if (::fstat(fd_, &info) != 0) return Failure::cannot_stat;
+    if (!S_ISREG(info.st_mode)) return Failure::not_regular;
+    size_ = static_cast<std::int64_t>(info.st_size);
+    return Failure::none;
+}
+
+}  // namespace vignettory
