@@ -98,8 +98,9 @@ screenshot-deps: deps
 # reads like an error where nothing is wrong.
 configure = @echo "Configuring in $(1)/"; \
 	cmake -S . -B $(1) $(CMAKE_FLAGS) $(2) > $(1).configure.log 2>&1 || { cat $(1).configure.log; exit 1; }
-# Whether DIR is configured already with this WERROR, and with the tests.
-configured = grep -qx 'VIGNETTORY_WERROR:[A-Z]*=$(WERROR)' $(1)/CMakeCache.txt 2>/dev/null
+# Whether DIR is configured already with this WERROR, and with the tests. A
+# configure that failed leaves its cache behind but no build.ninja.
+configured = test -f $(1)/build.ninja && grep -qx 'VIGNETTORY_WERROR:[A-Z]*=$(WERROR)' $(1)/CMakeCache.txt 2>/dev/null
 configured_with_tests = grep -qx 'VIGNETTORY_TESTS:BOOL=ON' $(1)/CMakeCache.txt 2>/dev/null
 
 configure-program: deps
