@@ -45,7 +45,7 @@ public:
     // that throws stands for an unpacking that fails; tests use it to reach
     // what painting does then.
     using UnpackCheck = std::function<void(int index)>;
-    void SetUnpackCheck(UnpackCheck check) { unpack_check_ = std::move(check); }
+    void set_unpack_check(UnpackCheck check) { unpack_check_ = std::move(check); }
 
     // Memory held by the packed pictures, not counting those unpacked for painting.
     std::size_t packed_bytes() const { return packed_bytes_; }

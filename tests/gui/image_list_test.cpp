@@ -269,7 +269,7 @@ void ImageListTest::picturesThatCannotBeUnpackedShowThePlaceholderOrNothing() {
     const PhotoFolder photos;
     ListShowing list(photos, 64, 1.0);
     const QImage placeholder = as_rgb32(make_placeholder(64, 64));
-    list.images.SetUnpackCheck([placeholder_fails_too](int index) {
+    list.images.set_unpack_check([placeholder_fails_too](int index) {
         if (index > 0 || placeholder_fails_too) throw std::bad_alloc();
     });
     list.view.show();
