@@ -18,7 +18,6 @@
 #include <exception>
 #include <memory>
 #include <thread>
-#include <type_traits>
 
 #include "platform/core/handover_channel.h"
 
@@ -73,9 +72,7 @@ protected:
     // thread, it just runs the step.
     template <class Step>
     void Synchronize(Step&& step) {
-        using Callable = std::remove_reference_t<Step>;
-        channel_->hand_over(HandoverStep{[](void* callable) { (*static_cast<Callable*>(callable))(); },
-                                         const_cast<void*>(static_cast<const void*>(&step))});
+        channel_->hand_over(step_calling(step));
     }
 
 private:

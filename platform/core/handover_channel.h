@@ -26,6 +26,14 @@ struct HandoverStep {
     void* callable;
 };
 
+// The step that calls `callable()`. The callable lives in the frame of the
+// worker that hands it over, which blocks until the step has run.
+template <class Callable>
+HandoverStep step_calling(Callable& callable) {
+    return HandoverStep{[](void* target) { (*static_cast<Callable*>(target))(); },
+                        const_cast<void*>(static_cast<const void*>(&callable))};
+}
+
 class HandoverChannel;
 
 struct MainThreadLink {

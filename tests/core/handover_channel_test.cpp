@@ -20,7 +20,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -85,9 +84,7 @@ private:
 
 template <class Step>
 void hand_over(HandoverChannel& channel, Step&& step) {
-    using Callable = std::remove_reference_t<Step>;
-    channel.hand_over(HandoverStep{[](void* callable) { (*static_cast<Callable*>(callable))(); },
-                                   const_cast<void*>(static_cast<const void*>(&step))});
+    channel.hand_over(step_calling(step));
 }
 
 bool pin_to_cpu(int cpu) {
