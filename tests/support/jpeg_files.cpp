@@ -1,5 +1,6 @@
 #include "tests/support/jpeg_files.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -16,6 +17,24 @@ struct PipeCloser {
     void operator()(std::FILE* pipe) const { ::pclose(pipe); }
 };
 using Pipe = std::unique_ptr<std::FILE, PipeCloser>;
+
+// A cjpeg that fails early closes its end of the pipe, and writing on would
+// end this process with SIGPIPE rather than with the caller's error.
+class SigpipeIgnored {
+public:
+    SigpipeIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, &previous_);
+    }
+    ~SigpipeIgnored() { ::sigaction(SIGPIPE, &previous_, nullptr); }
+    SigpipeIgnored(const SigpipeIgnored&) = delete;
+    SigpipeIgnored& operator=(const SigpipeIgnored&) = delete;
+
+private:
+    struct sigaction previous_ {};
+};
 
 bool is_frame_header(std::uint8_t marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
@@ -124,6 +143,7 @@ Bytes solid_jpeg(int width, int height, Rgb colour) {
 
 void encode_with_cjpeg(const Samples& samples, const std::string& options, const std::string& path) {
     const std::string command = "cjpeg " + options + " -outfile '" + path + "'";
+    const SigpipeIgnored writes_may_fail;
     Pipe pipe(::popen(command.c_str(), "w"));
     if (!pipe) throw std::runtime_error("cannot run " + command);
     const std::string header = pnm_header(samples);
