@@ -1,8 +1,6 @@
 // The command-line probe, run as a separate program on files made here.
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/bmp_files.h"
+#include "tests/support/bound_socket.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/colours.h"
 #include "tests/support/jpeg_files.h"
@@ -144,14 +143,7 @@ TEST_P(ProbeOpens, SpecialFilesNamedLikePicturesAreNeverOpened) {
     ASSERT_EQ(::symlink("fifo.jpg", (folder.path() + "link.jpg").c_str()), 0);
     ASSERT_EQ(::symlink("/dev/null", (folder.path() + "null.bmp").c_str()), 0);
     ASSERT_EQ(::mkdir((folder.path() + "folder.jpg").c_str(), 0700), 0);
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string socket_path = folder.path() + "socket.jpg";
-    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-    socket_path.copy(address.sun_path, socket_path.size());
-    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const test::BoundSocket socket_file(folder.path() + "socket.jpg");
 
     // Leak checking stops the world with ptrace, which strace already holds.
     const ProbeRun run = run_probe(
@@ -159,7 +151,6 @@ TEST_P(ProbeOpens, SpecialFilesNamedLikePicturesAreNeverOpened) {
         std::string("--edge 32 ") + (read_ahead ? "--read-ahead " : "") +
             "real.jpg fifo.jpg socket.jpg null.bmp folder.jpg link.jpg notes.txt",
         "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=open,openat,creat -o trace.txt");
-    ::close(listener);
 
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out,

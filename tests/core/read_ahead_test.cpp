@@ -1,8 +1,6 @@
 #include "thumbs/picture/read_ahead.h"
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/bound_socket.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/scratch_folder.h"
 #include "thumbs/picture/limits.h"
@@ -165,14 +164,7 @@ TEST(SystemReadAhead, AsksOnlyForRegularFilesAndKeepsErrno) {
     ASSERT_EQ(::symlink("pipe.jpg", folder.file("pipe-link.jpg").c_str()), 0);
     ASSERT_EQ(::symlink("/dev/null", folder.file("null.jpg").c_str()), 0);
     ASSERT_EQ(::mkdir(folder.file("folder.jpg").c_str(), 0700), 0);
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string socket_path = folder.file("socket.jpg");
-    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-    socket_path.copy(address.sun_path, socket_path.size());
-    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const test::BoundSocket socket_file(folder.file("socket.jpg"));
 
     const SystemCase cases[] = {
         {"photo.jpg", 1 << 20, 3000}, {"photo.jpg", 1000, 1000}, {"link.jpg", 1 << 20, 3000},
@@ -185,7 +177,6 @@ TEST(SystemReadAhead, AsksOnlyForRegularFilesAndKeepsErrno) {
         EXPECT_EQ(system.ask(folder.file(c.name), c.max_bytes), c.expected) << c.name;
         EXPECT_EQ(errno, EILSEQ) << c.name;
     }
-    ::close(listener);
 }
 
 }  // namespace

@@ -27,7 +27,6 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstddef>
-#include <string>
 #include <vector>
 #include "app/progress_bar.h"
 #include <QSignalSpy>
