@@ -12,7 +12,9 @@
 namespace vignettory {
 
 struct ScaledPicture {
-    std::int64_t source_width = 0;   // 0 x 0: nothing was loaded (an empty BMP file)
+    // The picture as it is shown (a JPEG turned by its orientation tag);
+    // 0 x 0: nothing was loaded (an empty BMP file).
+    std::int64_t source_width = 0;
     std::int64_t source_height = 0;
     Fit fit;                         // from fit_to_square(source, edge)
     Picture picture;                 // fit.width x fit.height, empty when a side fits to 0
