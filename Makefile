@@ -9,7 +9,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_WORK  ?= fuzz-corpus-work
-FUZZ_TARGETS = bmp_reader thumbnail_routine
+FUZZ_TARGETS = bmp_reader thumbnail_routine exif_orientation
 
 # Debian package sets, one line per package so that adding one is a
 # one-line change.
