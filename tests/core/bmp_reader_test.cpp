@@ -174,6 +174,34 @@ Bmp image_size(Bmp b, std::uint32_t size) {
     return b;
 }
 
+Bmp rle8(int width, int height, Bytes codes);
+
+Bmp os2_v2(Bmp b, std::uint32_t header_size) {
+    b.header_size = header_size;
+    return b;
+}
+
+// Unused bytes between the table and the pixels, which only the file
+// header's offset of the pixels tells about.
+Bmp gap(Bmp b, std::size_t size) {
+    b.gap = Bytes(size, 0x5A);
+    b.data_offset = b.pixel_offset();
+    return b;
+}
+
+// A table with fewer entries than the bit depth allows, in a header without a
+// colours-used field, found by the offset of the pixels.
+Bmp short_table(Bmp b, std::size_t entries) {
+    b.table.resize(entries);
+    b.data_offset = b.pixel_offset();
+    return b;
+}
+
+Bmp offset_at(Bmp b, std::int64_t from_pixels) {
+    b.data_offset = static_cast<std::uint32_t>(b.pixel_offset() + from_pixels);
+    return b;
+}
+
 Bmp bogus_offsets(Bmp b) {
     b.file_size = 7;
     b.data_offset = 0xFFFFFFF0;
@@ -232,6 +260,40 @@ INSTANTIATE_TEST_SUITE_P(Reader, BmpLayouts, testing::Values(
     LayoutCase{"HeaderOf64BytesReadAsWindows", [] { Bmp b = bmp(3, 2, 24, kRgb24); b.header_size = 64; return b; }(),
                {"rgb", "wky"}},
     LayoutCase{"BogusOffsetAndFileSizeIgnored", bogus_offsets(bmp(3, 2, 24, kRgb24)), {"rgb", "wky"}},
+    // Where the file header's offset of the pixels lies past the headers and
+    // inside the file, the pixels start there; anywhere else, after the table.
+    LayoutCase{"OffsetPastAGapAfterTheTable", gap(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}})), 6),
+               {"rgb", "wky"}},
+    LayoutCase{"OffsetPastAGapAfterTheHeader", gap(bmp(3, 2, 24, kRgb24), 1000), {"rgb", "wky"}},
+    LayoutCase{"OffsetPastAGapAfterTheMasks",
+               gap(bit_fields(bmp(3, 1, 16, rows({le16({0xF800, 0x07E0, 0x001F})})), kInfoHeaderSize,
+                              {0xF800, 0x07E0, 0x001F}), 2),
+               {"rgb"}},
+    LayoutCase{"OffsetInsideTheTableIgnored", offset_at(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}})), -4),
+               {"rgb", "wky"}},
+    LayoutCase{"OffsetInsideTheMasksIgnored",
+               offset_at(bit_fields(bmp(3, 1, 16, rows({le16({0xF800, 0x07E0, 0x001F})})), kInfoHeaderSize,
+                                    {0xF800, 0x07E0, 0x001F}), -2),
+               {"rgb"}},
+    LayoutCase{"OffsetAtTheEndOfTheFileIgnored", offset_at(bmp(3, 2, 24, kRgb24), 24), {"rgb", "wky"}},
+    LayoutCase{"OffsetNearTheEndCutsThePixels", offset_at(bmp(3, 2, 24, kRgb24), 12), {"kkk", "rgb"}},
+    LayoutCase{"Os2ShortTable", short_table(os2(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}}))), 7),
+               {"rgb", "wky"}},
+    LayoutCase{"Os2ShortTableIndexBeyondItIsBlack", short_table(os2(bmp(3, 1, 4, rows({{0x12, 0x70}}))), 5),
+               {"rgk"}},
+    LayoutCase{"Os2ShortTableAndAGap",
+               [] { Bmp b = os2(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}}))); b.table.resize(8); b.gap = {0, 0};
+                    b.data_offset = b.pixel_offset(); return b; }(),
+               {"rgb", "wky"}},
+    LayoutCase{"Os2v2Header16", os2_v2(bmp(3, 2, 24, kRgb24), 16), {"rgb", "wky"}},
+    LayoutCase{"Os2v2Header16Bits8", os2_v2(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}})), 16), {"rgb", "wky"}},
+    LayoutCase{"Os2v2Header16ShortTable",
+               short_table(os2_v2(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}})), 16), 7), {"rgb", "wky"}},
+    LayoutCase{"Os2v2Header24ImageSize", image_size(os2_v2(bmp(3, 2, 24, kRgb24), 24), 12), {"kkk", "wky"}},
+    LayoutCase{"Os2v2Header20Rle8",
+               os2_v2(rle8(3, 1, {0x02, 0x01, 0x01, 0x02, 0x00, 0x01}), 20), {"rrg"}},
+    LayoutCase{"Os2v2Header36ColoursUsed",
+               colours_used(os2_v2(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}})), 36), 7), {"rgb", "wky"}},
     LayoutCase{"TableOfATrueColourFileIsSkipped",
                [] { Bmp b = bmp(3, 2, 24, kRgb24); b.colours_used = 3; b.table = table_of(3); return b; }(),
                {"rgb", "wky"}},
@@ -359,7 +421,12 @@ INSTANTIATE_TEST_SUITE_P(Reader, FailingBmps, testing::Values(
     FailingCase{"EndsInsideLongHeader", [] { Bmp b = bmp(3, 2, 24, {}); b.header_size = kV5HeaderSize; return cut(b, kFileHeaderSize + 100); }()},
     FailingCase{"EndsInsideOs2Header", cut(os2(bmp(3, 2, 24, {})), kFileHeaderSize + 10)},
     FailingCase{"HeaderSize0", changed([](Bmp& b) { b.header_size = 0; })},
-    FailingCase{"HeaderSize16", changed([](Bmp& b) { b.header_size = 16; })},
+    FailingCase{"HeaderSize13", changed([](Bmp& b) { b.header_size = 13; })},
+    FailingCase{"HeaderSize15", changed([](Bmp& b) { b.header_size = 15; })},
+    FailingCase{"HeaderSize18", changed([](Bmp& b) { b.header_size = 18; })},
+    FailingCase{"Os2v2Huffman",
+                os2_v2(bit_fields(bmp(3, 1, 16, rows({le16({0xF800, 0x07E0, 0x001F})})), 20, {}), 20).bytes()},
+    FailingCase{"EndsInsideOs2v2Header", cut(os2_v2(bmp(3, 2, 24, {}), 16), kFileHeaderSize + 14)},
     FailingCase{"HeaderSize39", changed([](Bmp& b) { b.header_size = 39; })},
     FailingCase{"HeaderSizeBeyondTheFile", changed([](Bmp& b) { b.header_size = 0xFFFFFFFF; })},
     FailingCase{"Planes2", changed([](Bmp& b) { b.planes = 2; })},
