@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "thumbs/picture/picture_file.h"
+#include "thumbs/picture/read_plan.h"
 #include "thumbs/picture/sampler.h"
 
 namespace vignettory {
@@ -743,6 +745,72 @@ TEST(BmpScaling, RunLengthMatchesUncompressed) {
     for (const int edge : {10, 41, 57, 130}) {
         EXPECT_EQ(read_bytes(runs.bytes(), edge).picture, read_bytes(plain.bytes(), edge).picture) << "edge " << edge;
     }
+}
+
+// ---------------------------------------------------------------------------
+// What the reader says it reads: every byte that matters, so that a file
+// whose other bytes are all changed gives the same picture.
+
+struct PlanCase {
+    const char* name;
+    Bmp bmp;
+    int edge;
+};
+
+class BmpReadPlans : public testing::TestWithParam<PlanCase> {};
+
+TEST_P(BmpReadPlans, CoverEveryByteThatMatters) {
+    const PlanCase& c = GetParam();
+    const test::ScratchFolder folder;
+    const Bytes bytes = c.bmp.bytes();
+    const ReadPlan plan = bmp_read_plan(PictureFile(folder.write("picture.bmp", bytes)), c.edge);
+    Bytes others_changed(bytes.size(), 0xA5);
+    for (const ByteRange& range : plan.ranges()) {
+        ASSERT_LE(range.end, static_cast<std::int64_t>(bytes.size()));
+        std::copy(bytes.begin() + range.begin, bytes.begin() + range.end, others_changed.begin() + range.begin);
+    }
+    const ScaledPicture expected = read_bytes(bytes, c.edge);
+    ASSERT_FALSE(expected.picture.empty());
+    EXPECT_EQ(read_bytes(others_changed, c.edge).picture, expected.picture);
+}
+
+Bytes varied_bytes(std::size_t count) {
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 % 251);
+    return bytes;
+}
+
+Bmp cut_pixels(Bmp b, std::size_t kept) {
+    b.pixels.resize(kept);
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, BmpReadPlans, testing::Values(
+    PlanCase{"Bits24Shrinking", store24(patterned(600, 400)), 64},
+    PlanCase{"Bits24TopDown", store24(patterned(600, 400), true), 64},
+    PlanCase{"Bits24Growing", store24(patterned(10, 5)), 64},
+    PlanCase{"RowsWiderThanOneRead", store24(patterned(70001, 12)), 10000},
+    PlanCase{"Bits8", store(patterned(300, 200), 8, false, [](Rgb p) { return p.r % 8; }), 50},
+    PlanCase{"Bits1Combined", store1(patterned(400, 300)), 100},
+    PlanCase{"CutShort", cut_pixels(store24(patterned(600, 400)), 600 * 3 * 250 + 7), 64},
+    PlanCase{"GapBeforeThePixels", gap(store24(patterned(600, 400)), 3000), 64},
+    PlanCase{"BitFields", bit_fields(bmp(300, 100, 16, varied_bytes(60000)), kInfoHeaderSize, {0xF800, 0x07E0, 0x001F}), 64},
+    PlanCase{"Os2ShortTable", short_table(os2(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}}))), 7), 3},
+    PlanCase{"Rle8", rle8(4, 2, {0x02, 0x01, 0x02, 0x02, 0x00, 0x00, 0x04, 0x03, 0x00, 0x01}), 64}),
+    test::ParamName{});
+
+// A 24-bit picture shrunk to 64 x 42: the 54 header bytes and, of each of
+// the 42 picked rows, the bytes from its first to its last picked column.
+TEST(BmpReadPlan, OfAShrunkPictureIsItsHeadersAndPickedRows) {
+    const test::ScratchFolder folder;
+    const std::string path = folder.write("picture.bmp", test::solid_bmp(6000, 4000, {1, 2, 3}));
+    const ReadPlan plan = bmp_read_plan(PictureFile(path), 64);
+    ASSERT_EQ(plan.ranges().size(), 43u);
+    EXPECT_EQ(plan.ranges()[0], (ByteRange{0, kFileHeaderSize + kInfoHeaderSize}));
+    for (std::size_t i = 1; i < plan.ranges().size(); ++i) {
+        EXPECT_LE(plan.ranges()[i].end - plan.ranges()[i].begin, 6000 * 3);
+    }
+    EXPECT_LT(plan.bytes(), 42 * 6000 * 3 + 54);
 }
 
 }  // namespace
