@@ -120,6 +120,21 @@ protected:
             }};
     }
 
+    // Pins the loop to one of the cores this process may use and returns
+    // another for the worker; -1 when there is only one.
+    int pin_loop_beside_worker_core() {
+        cpu_set_t mine;
+        EXPECT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+        std::vector<int> cpus;
+        for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu)
+            if (CPU_ISSET(cpu, &mine)) cpus.push_back(cpu);
+        if (cpus.size() < 2) return -1;
+        bool loop_pinned = false;
+        loop_.run_and_wait([&] { loop_pinned = pin_to_cpu(cpus[0]); });
+        EXPECT_TRUE(loop_pinned);
+        return cpus[1];
+    }
+
     // A step that counts itself, and the steps that ran off the loop.
     void count_step() {
         ++steps_;
@@ -206,15 +221,8 @@ TEST_F(HandoverChannelTest, RunsAStepAtOnceOnTheMainThread) {
 // watch for the next request: a burst is then served in runs of several
 // steps per wake-up, and the loop still gets turns for its other work.
 TEST_F(HandoverChannelTest, ServesABurstInRunsAndLetsTheLoopTakeTurns) {
-    cpu_set_t mine;
-    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
-    std::vector<int> cpus;
-    for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu)
-        if (CPU_ISSET(cpu, &mine)) cpus.push_back(cpu);
-    if (cpus.size() < 2) GTEST_SKIP() << "needs two cores";
-    bool loop_pinned = false;
-    loop_.run_and_wait([&] { loop_pinned = pin_to_cpu(cpus[0]); });
-    ASSERT_TRUE(loop_pinned);
+    const int worker_cpu = pin_loop_beside_worker_core();
+    if (worker_cpu < 0) GTEST_SKIP() << "needs two cores";
 
     // Other work of the loop, which posts itself again each time it runs.
     std::atomic<int> turns{0};
@@ -227,7 +235,7 @@ TEST_F(HandoverChannelTest, ServesABurstInRunsAndLetsTheLoopTakeTurns) {
 
     int requests = 0;
     std::thread worker([&] {
-        if (!pin_to_cpu(cpus[1])) return;
+        if (!pin_to_cpu(worker_cpu)) return;
         while (requests < 2000 || turns < 3) {
             hand_over(*channel_, [&] { count_step(); });
             ++requests;
@@ -248,22 +256,15 @@ TEST_F(HandoverChannelTest, ServesABurstInRunsAndLetsTheLoopTakeTurns) {
 // the next request is there when a run ends is up to the two threads, so
 // the burst goes on until that has happened.
 TEST_F(HandoverChannelTest, ServesTheNextRequestAtOnceWhenItsWakeUpFails) {
-    cpu_set_t mine;
-    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
-    std::vector<int> cpus;
-    for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu)
-        if (CPU_ISSET(cpu, &mine)) cpus.push_back(cpu);
-    if (cpus.size() < 2) GTEST_SKIP() << "needs two cores";
-    bool loop_pinned = false;
-    loop_.run_and_wait([&] { loop_pinned = pin_to_cpu(cpus[0]); });
-    ASSERT_TRUE(loop_pinned);
+    const int worker_cpu = pin_loop_beside_worker_core();
+    if (worker_cpu < 0) GTEST_SKIP() << "needs two cores";
     fail_loop_wakeups_ = true;
 
     constexpr int kMostRequests = 2000000;
     int requests = 0;
     bool worker_refused = false;
     std::thread worker([&] {
-        if (!pin_to_cpu(cpus[1])) return;
+        if (!pin_to_cpu(worker_cpu)) return;
         try {
             while (failed_loop_wakeups_ == 0 && requests < kMostRequests) {
                 hand_over(*channel_, [&] { count_step(); });
