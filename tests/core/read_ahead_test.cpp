@@ -285,7 +285,7 @@ TEST(SystemReadAhead, AsksForWhatTheBmpReaderReads) {
     const std::string path = folder.write("wide.bmp", test::solid_bmp(1500, 1000, {1, 2, 3}));
     SystemReadAhead system;
     const std::int64_t planned = bmp_read_plan(PictureFile(path), 64).bytes();
-    EXPECT_LT(planned * 20, ::vignettory::PictureFile(path).size());
+    EXPECT_LT(planned * 20, PictureFile(path).size());
     EXPECT_EQ(system.ask(path, *reader_for("wide.bmp"), 64, kMiB, true).bytes, planned);
     EXPECT_EQ(system.ask(path, *reader_for("wide.bmp"), 64, 100, true).bytes, 100);
 }
