@@ -42,7 +42,7 @@ void Tmake_thumbnails_in_folder::Execute() {
     Files_count = 0;
     try {
         SystemReadAhead system;
-        ReadAhead read_ahead(Folder_path, system);
+        ReadAhead read_ahead(Folder_path, system, Thumb_size);
         list_folder(read_ahead);
         Synchronize([this] { Set_Progress_Max(); });
         make_thumbnails(read_ahead);
