@@ -19,6 +19,7 @@ public:
     explicit PictureFile(const std::string& path);
 
     std::int64_t size() const { return file_.size(); }
+    const FileIdentity& identity() const { return file_.identity(); }
 
     // Reads up to out.size() bytes at `offset`; returns how many it got, fewer
     // only where the file ends. Throws LoadError on a read error.
