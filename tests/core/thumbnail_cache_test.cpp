@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -222,6 +224,32 @@ TEST(ThumbnailCache, SquareLargerThanTheBoundIsNotKept) {
     cache->keep(key_of(1), square, std::chrono::system_clock::now());
     EXPECT_EQ(cache->count(), 0u);
     EXPECT_EQ(cache->bytes(), 0);
+}
+
+// Decoder threads look squares up and keep them at once; the bound holds
+// throughout and every square found is one that was kept for its key.
+TEST(ThumbnailCache, ThreadsShareOneCache) {
+    constexpr int kThreads = 4;
+    constexpr std::uint64_t kKeys = 64;
+    const std::vector<std::shared_ptr<const PackedPicture>> squares = {
+        packed_square(test::kRed), packed_square(test::kGreen)};
+    const auto cache = settled_cache(16 * static_cast<std::int64_t>(squares[0]->stored_bytes()));
+    std::atomic<bool> wrong{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (std::uint64_t round = 0; round < 2000; ++round) {
+                const std::uint64_t inode = (round * 7 + static_cast<std::uint64_t>(t)) % kKeys;
+                const auto& square = squares[inode % 2];
+                if (const auto found = cache->find(key_of(inode)); found && found != square) wrong = true;
+                cache->keep(key_of(inode), square, std::chrono::system_clock::now());
+                if (cache->bytes() > cache->max_bytes()) wrong = true;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_FALSE(wrong);
+    EXPECT_GT(cache->count(), 0u);
 }
 
 }  // namespace
