@@ -99,7 +99,7 @@ private:
     void stop_thumb_thread();
 
     std::string Current_folder_path;
-    // Squares kept across rebuilds; declared first, so it outlives every worker.
+    // Squares kept across rebuilds; declared before the worker, so it outlives it.
     std::unique_ptr<ThumbnailCache> Thumbnail_cache;
     std::unique_ptr<Tmake_thumbnails_in_folder> Thumb_thread;
     std::unique_ptr<ProgramLog> Program_log;
