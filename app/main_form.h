@@ -23,6 +23,7 @@ namespace vignettory {
 
 class FormScale;
 class TImageList;
+class ThumbnailCache;
 class TListView;
 class TProgressBar;
 class Tmake_thumbnails_in_folder;
@@ -73,6 +74,7 @@ public:
     void set_progress_maximum(int maximum) override;
     void set_progress_position(int position) override;
     void put_thumbnail(int index, const Picture& thumbnail) override;
+    void put_thumbnail(int index, std::shared_ptr<const PackedPicture> thumbnail) override;
 
     // Read access for the program's checks and tests.
     const ProgramLog* program_log() const { return Program_log.get(); }
@@ -80,6 +82,7 @@ public:
     const Tmake_thumbnails_in_folder* thumb_thread() const { return Thumb_thread.get(); }
     Tmake_thumbnails_in_folder* thumb_thread() { return Thumb_thread.get(); }
     const TImageList* thumb_image_list() const { return Thumb_ImageList.get(); }
+    ThumbnailCache& thumbnail_cache() { return *Thumbnail_cache; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -96,6 +99,8 @@ private:
     void stop_thumb_thread();
 
     std::string Current_folder_path;
+    // Squares kept across rebuilds; declared before the worker, so it outlives it.
+    std::unique_ptr<ThumbnailCache> Thumbnail_cache;
     std::unique_ptr<Tmake_thumbnails_in_folder> Thumb_thread;
     std::unique_ptr<ProgramLog> Program_log;
     std::unique_ptr<TImageList> Thumb_ImageList;

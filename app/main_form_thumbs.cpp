@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/main_form.h"
 #include "app/progress_bar.h"
@@ -48,6 +49,7 @@ void TMainForm::rebild_thumb() {
         Thumb_thread->Thumb_size = TImageList::device_edge_for(edge, pixel_ratio);
         Thumb_thread->Folder_path = Current_folder_path;
         Thumb_thread->Window = this;
+        Thumb_thread->Cache = Thumbnail_cache.get();
         // The old worker has ended, so nothing refers to the old items and pictures any more.
         ListView->Items().clear();
         if (Thumb_ImageList) {
@@ -100,6 +102,11 @@ void TMainForm::set_progress_position(int position) {
 
 void TMainForm::put_thumbnail(int index, const Picture& thumbnail) {
     const int picture = Thumb_ImageList->Add(thumbnail);
+    ListView->Items().set_image_index(index, picture);
+}
+
+void TMainForm::put_thumbnail(int index, std::shared_ptr<const PackedPicture> thumbnail) {
+    const int picture = Thumb_ImageList->Add(std::move(thumbnail));
     ListView->Items().set_image_index(index, picture);
 }
 

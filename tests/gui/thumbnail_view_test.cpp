@@ -5,11 +5,15 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QMetaObject>
 #include <QObject>
+#include <QProgressBar>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +25,8 @@
 #include <stdexcept>
 
 #include "tests/support/thumb_test_window.h"
+#include "thumbs/picture/packed_picture.h"
+#include "thumbs/picture/thumbnail_cache.h"
 #include "tests/support/try_wait.h"
 #include "thumbs/image_numbers.h"
 #include "thumbs/thumb_sizes.h"
@@ -100,6 +106,7 @@ private slots:
     void captionShowsThePathWhateverItHolds();
     void workerOfAFailedRebuildIsDisposedOf_data();
     void workerOfAFailedRebuildIsDisposedOf();
+    void folderSeenAgainShowsWhatItShowedFirst();
 };
 
 void ThumbnailViewTest::folderShowsItsFilesThenTheirThumbnails() {
@@ -330,6 +337,69 @@ void ThumbnailViewTest::workerOfAFailedRebuildIsDisposedOf() {
         QCOMPARE(added.size(), 1);
         QCOMPARE(message_of(added.first().first().toString()), QStringLiteral("Program begin to destroy ..."));
     }
+}
+
+namespace {
+
+// All that a visit of a folder shows and logs.
+struct Visit {
+    std::vector<std::string> names;
+    std::vector<int> image_indexes;
+    std::vector<QImage> shown;
+    std::vector<std::shared_ptr<const PackedPicture>> squares;
+    int progress_maximum = -1;
+    std::vector<int> progress_positions;
+    QStringList messages;
+};
+
+Visit visit(TMainForm& form, const std::string& path) {
+    Visit seen;
+    const qsizetype first_line = form.program_log()->Entries().size();
+    const QMetaObject::Connection follow = QObject::connect(
+        form.ProgressBar, &QProgressBar::valueChanged,
+        [&seen](int position) { seen.progress_positions.push_back(position); });
+    select_folder(form, path);
+    finish_worker(form);
+    QObject::disconnect(follow);
+    seen.names = item_names(form);
+    const ThumbnailListModel& items = form.ListView->Items();
+    for (int row = 0; row < items.count(); ++row) {
+        seen.image_indexes.push_back(items.image_index(row));
+        seen.shown.push_back(shown_picture(form, row));
+    }
+    for (int index = 1; index < form.thumb_image_list()->count(); ++index) {
+        seen.squares.push_back(form.thumb_image_list()->packed(index));
+    }
+    seen.progress_maximum = form.ProgressBar->maximum();
+    seen.messages = messages_of(form, first_line);
+    return seen;
+}
+
+}  // namespace
+
+// A folder shown again after another one: the same items, squares, progress
+// and log lines, the squares the very ones kept from the first visit.
+void ThumbnailViewTest::folderSeenAgainShowsWhatItShowedFirst() {
+    const MixedFolder folder;
+    folder.folder.write("broken.jpg", text_bytes("not a JPEG"));
+    const ScratchFolder other;
+    other.write("other.bmp", solid_bmp(10, 10, kGreen));
+    const auto form = created_form();
+    form->thumbnail_cache().set_settle_time(std::chrono::nanoseconds(0));
+
+    const Visit first = visit(*form, folder.path());
+    visit(*form, other.path());
+    const Visit again = visit(*form, folder.path());
+
+    QCOMPARE(first.squares.size(), std::size_t{3});
+    QCOMPARE(first.messages.filter(QStringLiteral("Error to load Jpg image broken.jpg")).size(), 1);
+    QCOMPARE(again.names, first.names);
+    QCOMPARE(again.image_indexes, first.image_indexes);
+    QCOMPARE(again.shown, first.shown);
+    QCOMPARE(again.squares, first.squares);
+    QCOMPARE(again.progress_maximum, first.progress_maximum);
+    QCOMPARE(again.progress_positions, first.progress_positions);
+    QCOMPARE(again.messages, first.messages);
 }
 
 QTEST_MAIN(ThumbnailViewTest)

@@ -32,6 +32,7 @@ ScaledPicture read_bmp_scaled(const std::string& path, int edge) {
     limits::check_edge(edge);
     const PictureFile file(path);
     ScaledPicture result;
+    result.source_identity = file.identity();
     if (file.size() == 0) return result;
 
     const BmpLayout layout = read_bmp_layout(file);

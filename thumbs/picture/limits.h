@@ -98,3 +98,17 @@ inline constexpr std::int64_t kReadAheadPiece = std::int64_t{128} << 10;
 inline constexpr std::int64_t kReadAheadHeaderBytes = std::int64_t{4} << 10;
 
 }  // namespace vignettory::limits
+
+namespace vignettory::limits {
+
+// Thumbnails kept in memory for folders seen again: at most a quarter of the
+// machine's memory, and never more than this. A thumbnail of 200 pixels of a
+// photograph packs to about 30 to 60 KB, so 1 GiB keeps some 20,000 of them.
+inline constexpr std::int64_t kThumbnailCacheMaxBytes = std::int64_t{1} << 30;
+inline constexpr std::int64_t kThumbnailCacheShareOfMemory = 4;  // one part in this many
+// A file changed within this time before it was opened may change again
+// without its times changing (file systems keep times to a clock tick, some
+// to one or two seconds), so its thumbnail is shown but not kept.
+inline constexpr std::int64_t kThumbnailCacheSettleNs = std::int64_t{2'000'000'000};
+
+}  // namespace vignettory::limits

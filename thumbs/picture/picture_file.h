@@ -33,6 +33,7 @@ public:
 
     std::int64_t size() const { return file_.size(); }
     int fd() const { return file_.fd(); }
+    const FileIdentity& identity() const { return file_.identity(); }
 
     // Reads up to out.size() bytes at `offset`; returns how many it got, fewer
     // only where the file ends. Throws LoadError on a read error. A file

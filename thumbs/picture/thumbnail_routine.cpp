@@ -95,7 +95,7 @@ ThumbnailOutcome process_image_in_folder(const std::string& folder_path,
         // A side of 0 (an empty BMP file, or a header that says so) gives no
         // thumbnail and nothing to report.
         if (loaded.source_width > 0 && loaded.source_height > 0) {
-            outcome = {loaded.source_width, loaded.source_height, loaded.fit};
+            outcome = {loaded.source_width, loaded.source_height, loaded.fit, loaded.source_identity};
             make_square(loaded, thumb_size, host, file_name, thumb_bitmap);
         }
         host.update_thumbnails(thumb_bitmap);
