@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QByteArray>
 #include <QComboBox>
 #include <QImage>
 #include <QObject>
@@ -95,6 +98,8 @@ private slots:
     void sizeChangeRemakesEveryThumbnail_data();
     void sizeChangeRemakesEveryThumbnail();
     void nameThatIsNotUtf8GetsItsThumbnail();
+    void namesThatMisleadShowEscaped_data();
+    void namesThatMisleadShowEscaped();
     void selectionOfNoNodeDoesNothing();
     void captionShowsThePathWhateverItHolds_data();
     void captionShowsThePathWhateverItHolds();
@@ -241,11 +246,70 @@ void ThumbnailViewTest::nameThatIsNotUtf8GetsItsThumbnail() {
     const ThumbnailListModel& items = form->ListView->Items();
     QCOMPARE(items.count(), 1);
     QCOMPARE(items.file_name(0), name);
-    QCOMPARE(items.caption(0), QStringLiteral("caf\uFFFD.bmp"));
+    QCOMPARE(items.caption(0), QStringLiteral("caf\\xe9.bmp"));
     QCOMPARE(items.data(items.index(0), Qt::DisplayRole).toString(), items.caption(0));
     QCOMPARE(items.image_index(0), 1);
     QVERIFY(near(shown_picture(*form, 0).pixel(32, 32), kBlue));
     QVERIFY(messages_of(*form).filter(QStringLiteral("Error in procedure")).isEmpty());
+}
+
+void ThumbnailViewTest::namesThatMisleadShowEscaped_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("line feed") << QByteArray("two\nlines") << QStringLiteral("two\\nlines");
+    QTest::newRow("right-to-left override") << QByteArray("rtl-\xe2\x80\xaegpj")
+                                            << QStringLiteral("rtl-\\u202egpj");
+    QTest::newRow("bytes that are not UTF-8") << QByteArray("caf\xe9") << QStringLiteral("caf\\xe9");
+}
+
+// A folder and its files of one such name: every place that shows the name
+// shows it escaped, and every file operation still uses its bytes.
+void ThumbnailViewTest::namesThatMisleadShowEscaped() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    const ScratchFolder base;
+    const std::string odd = name.toStdString();
+    const std::string path = base.path() + odd + '/';
+    ::mkdir(path.c_str(), 0755);
+    base.write(odd + '/' + odd + ".bmp", solid_bmp(10, 10, kBlue));
+    base.write(odd + '/' + odd + ".jpg", text_bytes("no JPEG"));
+    const QString shown_path = QString::fromStdString(base.path()) + shown + u'/';
+
+    const auto form = created_form();
+    const qsizetype first_line = form->program_log()->Entries().size();
+    TTreeNode* node = select_folder(*form, path);
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+
+    QCOMPARE(node->text(0), shown_path);
+    QCOMPARE(node->Data.Path, path);
+    QCOMPARE(form->windowTitle(), shown_path);
+    const ThumbnailListModel& items = form->ListView->Items();
+    QCOMPARE(items.count(), 2);
+    std::map<std::string, int> rows;
+    for (int row = 0; row < items.count(); ++row) rows[items.file_name(row)] = row;
+    QVERIFY(rows.count(odd + ".bmp") == 1 && rows.count(odd + ".jpg") == 1);
+    const int bmp = rows[odd + ".bmp"];
+    QCOMPARE(items.caption(bmp), shown + QStringLiteral(".bmp"));
+    QCOMPARE(items.caption(rows[odd + ".jpg"]), shown + QStringLiteral(".jpg"));
+    QVERIFY(near(shown_picture(*form, bmp).pixel(32, 32), kBlue));
+    form->ListView->Items().announce_pending();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form->ListView);
+    QVERIFY(list != nullptr && list->childCount() == 2);
+    QCOMPARE(list->child(bmp)->text(QAccessible::Name), shown + QStringLiteral(".bmp"));
+
+    const QStringList expected_lines{
+        QStringLiteral("Add new folder tree node \"") + shown_path + u'"',
+        QStringLiteral("Current_folder_path: \"") + shown_path + u'"',
+        QStringLiteral("Get subfolders of \"") + shown_path + u'"',
+        QStringLiteral("Error to load Jpg image ") + shown + QStringLiteral(".jpg")};
+    const QStringList lines = messages_of(*form, first_line);
+    for (const QString& line : expected_lines) QVERIFY2(lines.contains(line), qPrintable(line));
+    // Each line one line, reading as it is stored.
+    for (const QString& line : lines) {
+        QVERIFY2(!line.contains(u'\n') && !line.contains(QChar(0x202e)) &&
+                     !line.contains(QChar::ReplacementCharacter),
+                 qPrintable(line));
+    }
 }
 
 void ThumbnailViewTest::selectionOfNoNodeDoesNothing() {
