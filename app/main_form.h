@@ -4,7 +4,8 @@
 // handlers are grouped by the concern they serve: main_form.cpp (creation,
 // destruction), main_form_layout.cpp (the controls), main_form_log.cpp (the
 // program log), main_form_tree.cpp (the folder tree), main_form_thumbs.cpp
-// (the thumbnail view), about_box.cpp (About).
+// (the thumbnail view), main_form_scale.cpp (the thumbnails following the
+// screen's scale), about_box.cpp (About).
 
 #include <QEvent>
 #include <QShowEvent>
@@ -82,6 +83,7 @@ public:
     const TImageList* thumb_image_list() const { return Thumb_ImageList.get(); }
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -94,6 +96,9 @@ private:
     void add_storage_root();
     void add_drive_nodes();
     void stop_thumb_thread();
+    void follow_screen_scale_changes();
+    void follow_device_pixel_ratio_soon();
+    void follow_device_pixel_ratio();
 
     std::string Current_folder_path;
     std::unique_ptr<Tmake_thumbnails_in_folder> Thumb_thread;

@@ -7,6 +7,9 @@
 #include <QAccessibleInterface>
 #include <QByteArray>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -103,6 +106,8 @@ private slots:
     void selectionOfNoNodeDoesNothing();
     void captionShowsThePathWhateverItHolds_data();
     void captionShowsThePathWhateverItHolds();
+    void thumbnailsFollowTheScreensScale_data();
+    void thumbnailsFollowTheScreensScale();
     void workerOfAFailedRebuildIsDisposedOf_data();
     void workerOfAFailedRebuildIsDisposedOf();
 };
@@ -348,6 +353,78 @@ void ThumbnailViewTest::captionShowsThePathWhateverItHolds() {
     // What the window system is given, after Qt's own reading of the title.
     QCOMPARE(form->windowHandle()->title(), QString::fromStdString(path));
     QCOMPARE(finish_worker(*form), kWorkerDone);
+}
+
+namespace {
+QScreen* screen_named(const QString& name) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name() == name) return screen;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void ThumbnailViewTest::thumbnailsFollowTheScreensScale_data() {
+    QTest::addColumn<QStringList>("screens");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>("remade");
+    QTest::newRow("to a screen of scale 2") << QStringList{"two"} << 2.0 << true;
+    QTest::newRow("there and back") << QStringList{"two", "one"} << 1.0 << true;
+    QTest::newRow("to another screen of scale 1") << QStringList{"also one"} << 1.0 << false;
+    // A screen's resolution announced anew, its scale unchanged.
+    QTest::newRow("same scale announced") << QStringList{} << 1.0 << false;
+}
+
+// Run by ctest on three offscreen screens of scales 1, 2 and 1
+// (tests/data/screens_of_two_scales.json).
+void ThumbnailViewTest::thumbnailsFollowTheScreensScale() {
+    QFETCH(QStringList, screens);
+    QFETCH(qreal, ratio);
+    QFETCH(bool, remade);
+    if (screen_named(QStringLiteral("two")) == nullptr) QSKIP("needs the screens of scales 1, 2 and 1");
+    const MixedFolder folder;
+    const auto form = created_form();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(form->windowHandle()->screen(), screen_named(QStringLiteral("one")));
+    select_folder(*form, folder.path());
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+    const TImageList* images = form->thumb_image_list();
+    const Tmake_thumbnails_in_folder* worker = form->thumb_thread();
+    const QStringList before = messages_of(*form);
+
+    for (const QString& name : screens) {
+        form->windowHandle()->setScreen(screen_named(name));
+        // The window follows its ratio once Qt has finished moving it.
+        QCoreApplication::sendPostedEvents();
+    }
+    if (screens.isEmpty()) {
+        QScreen* screen = form->windowHandle()->screen();
+        emit screen->logicalDotsPerInchChanged(screen->logicalDotsPerInch());
+        QCoreApplication::sendPostedEvents();
+    }
+
+    QCOMPARE(form->ListView->devicePixelRatioF(), ratio);
+    if (!remade) {
+        QCOMPARE(form->thumb_image_list(), images);
+        QCOMPARE(form->thumb_thread(), worker);
+        QCOMPARE(messages_of(*form), before);
+        return;
+    }
+    QCOMPARE(messages_of(*form, before.size()).count(folder_line(folder.path())), screens.size());
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+    QCOMPARE(form->thumb_image_list()->device_pixel_ratio(), ratio);
+    // Every picture made again at the new ratio; at 2 the placeholder is
+    // drawn for 128 pixels, so only its size is the same as at 1.
+    const int device_edge = TImageList::device_edge_for(kStartEdge, ratio);
+    const ThumbnailListModel& items = form->ListView->Items();
+    for (int row = 0; row < items.count(); ++row) {
+        const QImage shown = shown_picture(*form, row);
+        QCOMPARE(shown.size(), QSize(device_edge, device_edge));
+        if (const std::optional<Rgb> colour = folder.colour_of(items.file_name(row))) {
+            QVERIFY(is_thumbnail_of(shown, device_edge, *colour));
+        }
+    }
 }
 
 namespace {
