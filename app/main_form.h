@@ -4,7 +4,8 @@
 // handlers are grouped by the concern they serve: main_form.cpp (creation,
 // destruction), main_form_layout.cpp (the controls), main_form_log.cpp (the
 // program log), main_form_tree.cpp (the folder tree), main_form_thumbs.cpp
-// (the thumbnail view), about_box.cpp (About).
+// (the thumbnail view), main_form_scale.cpp (the thumbnails following the
+// screen's scale), about_box.cpp (About).
 
 #include <QEvent>
 #include <QShowEvent>
@@ -85,6 +86,7 @@ public:
     ThumbnailCache& thumbnail_cache() { return *Thumbnail_cache; }
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -97,6 +99,9 @@ private:
     void add_storage_root();
     void add_drive_nodes();
     void stop_thumb_thread();
+    void follow_screen_scale_changes();
+    void follow_device_pixel_ratio_soon();
+    void follow_device_pixel_ratio();
 
     std::string Current_folder_path;
     // Squares kept across rebuilds; declared before the worker, so it outlives it.

@@ -11,6 +11,7 @@
 #include "app/main_form.h"
 #include "app/progress_bar.h"
 #include "log/error_report.h"
+#include "platform/core/shown_name.h"
 #include "platform/window_caption.h"
 #include "thumbs/image_list.h"
 #include "thumbs/list_view.h"
@@ -34,8 +35,7 @@ void TMainForm::thumb_size_ComboBoxChange() {
 }
 
 void TMainForm::rebild_thumb() {
-    const QString folder = QString::fromUtf8(Current_folder_path.data(),
-                                             static_cast<qsizetype>(Current_folder_path.size()));
+    const QString folder = QString::fromStdString(shown_name(Current_folder_path));
     set_window_caption(*this, folder);
     AddLogLine(QStringLiteral("Current_folder_path: \"") + folder + u'"');
     const int size_index = thumb_size_ComboBox->currentIndex();

@@ -9,6 +9,7 @@
 #include "log/core/error_report.h"
 #include "log/error_report.h"
 #include "platform/core/directory_search.h"
+#include "platform/core/shown_name.h"
 #include "thumbs/picture/cached_thumbnail.h"
 #include "thumbs/picture/read_ahead.h"
 #include "thumbs/picture/thumbnail_routine.h"
@@ -138,8 +139,7 @@ void Tmake_thumbnails_in_folder::Update_thumbnails() {
 }
 
 void Tmake_thumbnails_in_folder::Send_Log_Message() {
-    Window->AddLogLine(QString::fromUtf8(Log_message_text.data(),
-                                         static_cast<qsizetype>(Log_message_text.size())));
+    Window->AddLogLine(QString::fromStdString(shown_name(Log_message_text)));
 }
 
 }  // namespace vignettory
