@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/main_form.h"
 #include "app/progress_bar.h"
 #include "log/error_report.h"
+#include "platform/core/shown_name.h"
 #include "platform/window_caption.h"
 #include "thumbs/image_list.h"
 #include "thumbs/list_view.h"
@@ -33,8 +35,7 @@ void TMainForm::thumb_size_ComboBoxChange() {
 }
 
 void TMainForm::rebild_thumb() {
-    const QString folder = QString::fromUtf8(Current_folder_path.data(),
-                                             static_cast<qsizetype>(Current_folder_path.size()));
+    const QString folder = QString::fromStdString(shown_name(Current_folder_path));
     set_window_caption(*this, folder);
     AddLogLine(QStringLiteral("Current_folder_path: \"") + folder + u'"');
     const int size_index = thumb_size_ComboBox->currentIndex();
@@ -48,6 +49,7 @@ void TMainForm::rebild_thumb() {
         Thumb_thread->Thumb_size = TImageList::device_edge_for(edge, pixel_ratio);
         Thumb_thread->Folder_path = Current_folder_path;
         Thumb_thread->Window = this;
+        Thumb_thread->Cache = Thumbnail_cache.get();
         // The old worker has ended, so nothing refers to the old items and pictures any more.
         ListView->Items().clear();
         if (Thumb_ImageList) {
@@ -100,6 +102,11 @@ void TMainForm::set_progress_position(int position) {
 
 void TMainForm::put_thumbnail(int index, const Picture& thumbnail) {
     const int picture = Thumb_ImageList->Add(thumbnail);
+    ListView->Items().set_image_index(index, picture);
+}
+
+void TMainForm::put_thumbnail(int index, std::shared_ptr<const PackedPicture> thumbnail) {
+    const int picture = Thumb_ImageList->Add(std::move(thumbnail));
     ListView->Items().set_image_index(index, picture);
 }
 

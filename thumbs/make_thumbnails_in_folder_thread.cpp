@@ -2,12 +2,15 @@
 
 #include <QString>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
 
 #include "log/core/error_report.h"
 #include "log/error_report.h"
 #include "platform/core/directory_search.h"
+#include "platform/core/shown_name.h"
+#include "thumbs/picture/cached_thumbnail.h"
 #include "thumbs/picture/read_ahead.h"
 #include "thumbs/picture/thumbnail_routine.h"
 #include "thumbs/thumbnail_window.h"
@@ -19,18 +22,27 @@ int Files_count = 0;
 int File_index = 0;
 std::string Log_message_text;
 const Picture* Thumb_bitmap = nullptr;
+std::shared_ptr<const PackedPicture> Thumb_packed;
 
 // The per-file routine's way back to the main thread: each log line and the
 // finished thumbnail are handed over one at a time, the worker waiting for each.
-class WorkerThumbnailHost : public ThumbnailHost {
+class WorkerThumbnailHost : public PackedThumbnailHost {
 public:
     explicit WorkerThumbnailHost(Tmake_thumbnails_in_folder& worker) : worker_(worker) {}
 
     void send_log_message(const std::string& text) override { worker_.send_log_line(text); }
 
     void update_thumbnails(const Picture& thumb_bitmap) override {
+        Thumb_packed.reset();
         Thumb_bitmap = &thumb_bitmap;
         worker_.Synchronize([this] { worker_.Update_thumbnails(); });
+    }
+
+    void update_packed_thumbnail(std::shared_ptr<const PackedPicture> square) override {
+        Thumb_bitmap = nullptr;
+        Thumb_packed = std::move(square);
+        worker_.Synchronize([this] { worker_.Update_thumbnails(); });
+        Thumb_packed.reset();
     }
 
 private:
@@ -42,7 +54,7 @@ void Tmake_thumbnails_in_folder::Execute() {
     Files_count = 0;
     try {
         SystemReadAhead system;
-        ReadAhead read_ahead(Folder_path, system);
+        ReadAhead read_ahead(Folder_path, system, Thumb_size);
         list_folder(read_ahead);
         Synchronize([this] { Set_Progress_Max(); });
         make_thumbnails(read_ahead);
@@ -83,7 +95,7 @@ void Tmake_thumbnails_in_folder::make_thumbnails(ReadAhead& read_ahead) {
 
 void Tmake_thumbnails_in_folder::process_image_in_folder() {
     WorkerThumbnailHost host(*this);
-    vignettory::process_image_in_folder(Folder_path, Current_file_name, Thumb_size, host);
+    vignettory::process_image_in_folder(Cache, Folder_path, Current_file_name, Thumb_size, host);
 }
 
 void Tmake_thumbnails_in_folder::send_log_line(const std::string& text) {
@@ -116,7 +128,9 @@ void Tmake_thumbnails_in_folder::Get_File_Name() {
 void Tmake_thumbnails_in_folder::Update_thumbnails() {
     try {
         Window->set_progress_position(File_index);
-        if (Thumb_bitmap != nullptr && !Thumb_bitmap->empty()) {
+        if (Thumb_packed) {
+            Window->put_thumbnail(File_index, Thumb_packed);
+        } else if (Thumb_bitmap != nullptr && !Thumb_bitmap->empty()) {
             Window->put_thumbnail(File_index, *Thumb_bitmap);
         }
     } catch (...) {
@@ -125,8 +139,7 @@ void Tmake_thumbnails_in_folder::Update_thumbnails() {
 }
 
 void Tmake_thumbnails_in_folder::Send_Log_Message() {
-    Window->AddLogLine(QString::fromUtf8(Log_message_text.data(),
-                                         static_cast<qsizetype>(Log_message_text.size())));
+    Window->AddLogLine(QString::fromStdString(shown_name(Log_message_text)));
 }
 
 }  // namespace vignettory

@@ -4,6 +4,7 @@
 // itself: every read or change of its window is one of five short steps it
 // hands to the main thread and waits for.
 
+#include <memory>
 #include <string>
 
 #include "platform/thread.h"
@@ -12,6 +13,8 @@
 namespace vignettory {
 
 class ReadAhead;
+class ThumbnailCache;
+struct PackedPicture;
 class ThumbnailWindow;
 
 // Shared between the worker and its main-thread steps. There is one worker at
@@ -21,6 +24,8 @@ extern int Files_count;                // items in the list after the listing ph
 extern int File_index;                 // the item being processed
 extern std::string Log_message_text;   // one line for the program log
 extern const Picture* Thumb_bitmap;    // the finished thumbnail, valid during the hand-over
+// The finished thumbnail packed, in Thumb_bitmap's place when set.
+extern std::shared_ptr<const PackedPicture> Thumb_packed;
 
 // Result codes of Execute.
 inline constexpr int kWorkerRunning = 0;
@@ -32,6 +37,7 @@ public:
     std::string Folder_path;  // ends in "/"; empty for the storage root
     int Thumb_size = 0;       // in screen pixels: the image list's device edge
     ThumbnailWindow* Window = nullptr;  // what the main-thread steps work on
+    ThumbnailCache* Cache = nullptr;    // squares kept across rebuilds; outlives the worker
 
 protected:
     void Execute() override;

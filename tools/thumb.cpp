@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     }
     // The files are whole paths here, so the read-ahead's folder is empty.
     vignettory::SystemReadAhead system;
-    vignettory::ReadAhead read_ahead("", system);
+    vignettory::ReadAhead read_ahead("", system, options->edge);
     if (options->read_ahead) {
         for (const std::string& file : options->files) read_ahead.add(file);
     }

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "thumbs/picture/file_identity.h"
 #include "thumbs/picture/jpeg_decoder.h"
 #include "thumbs/picture/limits.h"
 #include "thumbs/picture/orientation.h"
@@ -32,16 +33,19 @@ public:
         bytes_ = std::span<const std::uint8_t>(buffer).first(
             file.read_at(0, std::span(buffer).first(size)));
         if (bytes_.empty()) throw LoadError("empty JPEG file");
+        identity_ = file.identity();
     }
     WholeFile(const WholeFile&) = delete;
     WholeFile& operator=(const WholeFile&) = delete;
 
     std::span<const std::uint8_t> bytes() const { return bytes_; }
+    const FileIdentity& identity() const { return identity_; }
 
 private:
     static thread_local std::vector<std::uint8_t> kept_;
     std::vector<std::uint8_t> own_;
     std::span<const std::uint8_t> bytes_;
+    FileIdentity identity_;
 };
 
 thread_local std::vector<std::uint8_t> WholeFile::kept_;
@@ -113,6 +117,7 @@ ScaledPicture read_jpeg_scaled(const std::string& path, int edge) {
     const Orientation orientation = decoder.orientation();
     const bool swaps = swaps_sides(orientation);
     ScaledPicture result;
+    result.source_identity = file.identity();
     result.source_width = swaps ? decoder.height() : decoder.width();
     result.source_height = swaps ? decoder.width() : decoder.height();
     result.fit = fit_to_square(result.source_width, result.source_height, edge);

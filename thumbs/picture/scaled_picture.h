@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "thumbs/picture/file_identity.h"
 #include "thumbs/picture/fitting.h"
 #include "thumbs/picture/picture.h"
 
@@ -18,6 +19,7 @@ struct ScaledPicture {
     std::int64_t source_height = 0;
     Fit fit;                         // from fit_to_square(source, edge)
     Picture picture;                 // fit.width x fit.height, empty when a side fits to 0
+    FileIdentity source_identity;    // of the file as it was opened and read
 };
 
 // A file that could not be read as a picture. The message is for developers
