@@ -31,8 +31,8 @@ using ThumbnailRoutine = ThumbnailOutcome (*)(const std::string& folder_path, co
 // reader opens whose identity and edge match a kept square gets that square
 // without being read, and a square made cleanly is kept under the identity of
 // the file the reader opened, not of what the name showed before, so a file
-// replaced in between is kept as what it is. A file that failed, or that wrote any log
-// line, is made again every time.
+// replaced in between is kept as what it is. A file that failed, or that
+// wrote any log line, is made again every time.
 void process_image_in_folder(ThumbnailCache* cache, const std::string& folder_path,
                              const std::string& file_name, int thumb_size,
                              PackedThumbnailHost& host,

@@ -2,9 +2,10 @@
 // Thumbnails already made, kept in memory so that a folder seen again shows
 // them without decoding its files again. A thumbnail is found by the identity
 // of the file it was made from (thumbs/picture/file_identity.h), the reader
-// its name chose (thumbs/picture/picture_readers.h) and the square's side in screen pixels; a file changed in
-// any way since is not found. The memory is bounded: the thumbnail used
-// least recently goes first. Nothing is written to disk.
+// its name chose (thumbs/picture/picture_readers.h) and the square's side in
+// screen pixels; a file changed in any way since is not found. The memory is
+// bounded: the thumbnail used least recently goes first. Nothing is written
+// to disk.
 //
 // Safe to use from any thread; the squares are shared, never copied, with
 // whoever shows them.
