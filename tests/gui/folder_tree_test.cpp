@@ -17,6 +17,8 @@
 #include <QtTest>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -29,9 +31,12 @@
 #include "log/program_log.h"
 #include "platform/core/drive_list.h"
 #include "platform/core/last_error.h"
+#include "thumbs/image_numbers.h"
+#include "thumbs/thumb_sizes.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/main_window.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/thumb_test_window.h"
 #include "tests/support/try_wait.h"
 #include "tree/tree_view.h"
 
@@ -212,6 +217,29 @@ private slots:
         QCOMPARE(odd_node->childCount(), 1);
         QCOMPARE(odd_node->Child(0)->text(0), QStringLiteral("inner"));
         QCOMPARE(odd_node->Child(0)->Data.Path, base_ + odd + "/inner/");
+    }
+
+    void selectedFolderShowsItsSubfoldersAndPictures_data() {
+        QTest::addColumn<int>("depth");
+        QTest::newRow("short path") << 0;
+        // No single call can name such a path.
+        QTest::newRow("path longer than PATH_MAX") << PATH_MAX + 1;
+    }
+
+    void selectedFolderShowsItsSubfoldersAndPictures() {
+        QFETCH(int, depth);
+        const test::DeepFolder folder(base_, static_cast<std::size_t>(depth));
+        folder.make_folder("sub");
+        folder.write("picture.bmp", test::solid_bmp(12, 12, test::kBlue));
+
+        TTreeNode* node = test::select_folder(*form_, folder.path());
+        QCOMPARE(captions_of(node), std::vector<std::string>({"sub"}));
+        QCOMPARE(node->Child(0)->Data.Path, folder.path() + "sub/");
+        QCOMPARE(test::finish_worker(*form_), kWorkerDone);
+        QCOMPARE(test::item_names(*form_), std::vector<std::string>({"picture.bmp"}));
+        QCOMPARE(form_->ListView->Items().image_index(0), kPlaceholderImage + 1);
+        QVERIFY(test::near(test::shown_picture(*form_, 0).pixel(kStartEdge / 2, kStartEdge / 2),
+                           test::kBlue));
     }
 
     void emptyFolderLosesItsButtonAndIsListedAgain() {
