@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "thumbs/thumbnail_window.h"
 
@@ -93,6 +94,8 @@ private:
     void connect_run_time_handlers();
     void add_storage_root();
     void add_drive_nodes();
+    void add_subfolders(TTreeNode& node, const std::vector<std::string>& names);
+    void add_late_subfolders(TTreeNode& node, const std::vector<std::string>& names);
     void stop_thumb_thread();
 
     std::string Current_folder_path;
