@@ -152,7 +152,7 @@ SANITIZER_CONFIG = -DCMAKE_BUILD_TYPE=Debug -DVIGNETTORY_TESTS=ON
 SUPPRESSIONS = $(CURDIR)/tests/sanitizers
 ASAN_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
-TSAN_TESTS = handover_channel_test thread_test thumbnail_worker_test thumbnail_view_test vignettory-stress-run
+TSAN_TESTS = handover_channel_test thread_test thumbnail_worker_test thumbnail_view_test folder_tree_test vignettory-stress-run
 
 check-asan: test-deps
 	$(call configure,$(ASAN_BUILD),$(SANITIZER_CONFIG) \

@@ -1,44 +1,81 @@
 #include "tree/folder_listings.h"
 
-#include <QMetaObject>
 #include <QModelIndex>
+#include <QSocketNotifier>
 #include <QTreeWidgetItem>
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
 #include <utility>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include "platform/core/stall_limits.h"
 #include "tree/tree_view.h"
 
 namespace vignettory {
 
-FolderListings::FolderListings(TTreeView& tree) : tree_(tree) {}
+FolderListings::FolderListings(TTreeView& tree)
+    : tree_(tree), ended_fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    if (ended_fd_ < 0) {
+        ended_fd_error_ = errno;
+        return;
+    }
+    ended_notifier_ = new QSocketNotifier(ended_fd_, QSocketNotifier::Read, this);
+    connect(ended_notifier_, &QSocketNotifier::activated, this, &FolderListings::readings_ended);
+}
 
-FolderListings::~FolderListings() = default;
+FolderListings::~FolderListings() {
+    // Once each reading has let go of its notice, nothing writes to the
+    // descriptor any more, and it can be closed.
+    running_.clear();
+    delete ended_notifier_;
+    if (ended_fd_ >= 0) ::close(ended_fd_);
+}
 
 FolderListings::Outcome FolderListings::list(TTreeNode& node, std::vector<std::string>& names) {
+    if (ended_fd_ < 0) {
+        errno = ended_fd_error_;  // the error report reads errno
+        throw std::system_error(ended_fd_error_, std::generic_category(), "eventfd");
+    }
     if (left_running() >= limits::kListingsLeftRunning) return Outcome::too_many_left_running;
     auto listing = std::make_unique<FolderListing>(node.Data.Path, reader_);
-    const std::uint64_t id = next_id_++;
-    // The notice is posted to this object, which outlives every reading it
-    // still waits for: its destructor takes each one's box lock, under which
-    // the notice is posted, and Qt drops notices to an object that is gone.
-    const bool ended = listing->wait_for(limits::kMediumWait, [this, id] {
-        QMetaObject::invokeMethod(this, [this, id] { reading_ended(id); }, Qt::QueuedConnection);
+    // Written on the reading's thread under its box's lock, which this
+    // object's destructor takes before it closes the descriptor. A counter
+    // that is already up needs no second write.
+    const bool ended = listing->wait_for(limits::kMediumWait, [fd = ended_fd_] {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
     });
     if (ended) {
         names = listing->take_names();
         return Outcome::listed;
     }
-    Running& running = running_[id];
+    Running& running = running_[next_id_++];
     running.listing = std::move(listing);
     running.being_read = QPersistentModelIndex(tree_.indexFromItem(tree_.show_being_read(&node)));
     return Outcome::left_running;
 }
 
-void FolderListings::reading_ended(std::uint64_t id) {
-    const auto found = running_.find(id);
-    if (found == running_.end()) return;
-    const Running ended = std::move(found->second);
-    running_.erase(found);
+void FolderListings::readings_ended() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = ::read(ended_fd_, &count, sizeof count);
+    // Taken out first: handing one in may run a nested event loop (an error
+    // box) that comes back here.
+    std::vector<Running> ended;
+    for (auto it = running_.begin(); it != running_.end();) {
+        if (it->second.listing->ended()) {
+            ended.push_back(std::move(it->second));
+            it = running_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const Running& reading : ended) hand_in(reading);
+}
+
+void FolderListings::hand_in(const Running& ended) {
     // Gone with its node, or taken away by an emptying of the node.
     if (!ended.being_read.isValid()) return;
     QTreeWidgetItem* being_read = tree_.itemFromIndex(ended.being_read);

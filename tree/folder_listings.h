@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QSocketNotifier>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -48,18 +49,24 @@ public:
     int left_running() const { return static_cast<int>(running_.size()); }
 
 private:
-    void reading_ended(std::uint64_t id);
-
     struct Running {
         std::unique_ptr<FolderListing> listing;
         QPersistentModelIndex being_read;  // the node's "…" item
     };
+
+    void readings_ended();
+    void hand_in(const Running& ended);
 
     TTreeView& tree_;
     SubfolderReader reader_ = read_subfolders;
     LateNames late_names_;
     std::map<std::uint64_t, Running> running_;
     std::uint64_t next_id_ = 0;
+    // A reading that ends after its wait writes to this descriptor, which
+    // the main thread's event loop watches.
+    int ended_fd_ = -1;
+    int ended_fd_error_ = 0;
+    QSocketNotifier* ended_notifier_ = nullptr;
 };
 
 }  // namespace vignettory

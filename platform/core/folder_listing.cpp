@@ -91,6 +91,11 @@ bool FolderListing::wait_for(std::chrono::milliseconds bound, std::function<void
     return false;
 }
 
+bool FolderListing::ended() const {
+    const std::lock_guard<std::mutex> lock(box_->mutex);
+    return box_->ended;
+}
+
 std::vector<std::string> FolderListing::take_names() {
     const std::lock_guard<std::mutex> lock(box_->mutex);
     return std::move(box_->names);

@@ -36,8 +36,11 @@ public:
     // Waits at most `bound` for the reading to end and says whether it has.
     // If not, `when_done` is called once, on the reading's thread, when it
     // ends, unless this object is gone by then. It runs under the box's lock,
-    // so it may only pass a notice on (post an event), never wait.
+    // so it may only pass a notice on (write to a descriptor), never wait.
     bool wait_for(std::chrono::milliseconds bound, std::function<void()> when_done);
+
+    // Whether the reading has ended.
+    bool ended() const;
 
     // The names, once the reading has ended; a second call gets none.
     std::vector<std::string> take_names();
