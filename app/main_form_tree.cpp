@@ -4,14 +4,12 @@
 // itself (tree/folder_listings.h), and its subfolders are added when it ends.
 
 #include <QString>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/main_form.h"
 #include "log/error_report.h"
-#include "platform/core/directory_search.h"
 #include "platform/core/drive_list.h"
 #include "platform/core/stall_limits.h"
 #include "tree/folder_listings.h"
