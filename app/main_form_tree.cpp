@@ -66,7 +66,8 @@ void TMainForm::Get_pathnode_childs(TTreeNode* Node) {
         switch (TreeView->listings().list(*Node, names)) {
             case FolderListings::Outcome::listed: add_subfolders(*Node, names); break;
             case FolderListings::Outcome::left_running:
-                AddLogLine(quoted("Get subfolders of \"", path) + QStringLiteral(" goes on in the background"));
+                AddLogLine(quoted("Get subfolders of \"", path) +
+                           QStringLiteral(" goes on in the background"));
                 break;
             case FolderListings::Outcome::too_many_left_running:
                 // Not read: it keeps its button, and its next expansion or

@@ -17,7 +17,7 @@
 namespace vignettory {
 
 FolderListings::FolderListings(TTreeView& tree)
-    : tree_(tree), ended_fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    : tree_(tree), wait_(limits::kMediumWait), ended_fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     if (ended_fd_ < 0) {
         ended_fd_error_ = errno;
         return;
@@ -44,7 +44,7 @@ FolderListings::Outcome FolderListings::list(TTreeNode& node, std::vector<std::s
     // Written on the reading's thread under its box's lock, which this
     // object's destructor takes before it closes the descriptor. A counter
     // that is already up needs no second write.
-    const bool ended = listing->wait_for(limits::kMediumWait, [fd = ended_fd_] {
+    const bool ended = listing->wait_for(wait_, [fd = ended_fd_] {
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
     });

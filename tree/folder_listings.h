@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QSocketNotifier>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,8 +44,11 @@ public:
     Outcome list(TTreeNode& node, std::vector<std::string>& names);
 
     void set_late_names(LateNames late_names);
-    // Tests stand a reader that blocks on command in for the file system.
+    // Tests stand a reader that blocks on command in for the file system,
+    // and a longer wait where a busy machine must not make a quick listing
+    // look stalled.
     void set_reader(SubfolderReader reader);
+    void set_wait(std::chrono::milliseconds wait) { wait_ = wait; }
 
     int left_running() const { return static_cast<int>(running_.size()); }
 
@@ -59,6 +63,7 @@ private:
 
     TTreeView& tree_;
     SubfolderReader reader_ = read_subfolders;
+    std::chrono::milliseconds wait_;
     LateNames late_names_;
     std::map<std::uint64_t, Running> running_;
     std::uint64_t next_id_ = 0;

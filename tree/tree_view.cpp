@@ -161,7 +161,8 @@ void TTreeView::set_insert_check(InsertCheck check) {
 }
 
 QTreeWidgetItem* TTreeView::show_being_read(TTreeNode* node) {
-    auto item = std::make_unique<QTreeWidgetItem>(QStringList(QStringLiteral("\u2026")), kBeingReadType);
+    auto item =
+        std::make_unique<QTreeWidgetItem>(QStringList(QStringLiteral("\u2026")), kBeingReadType);
     // Greyed, and passed over by the keyboard: there is nothing to select.
     item->setFlags(Qt::NoItemFlags);
     QTreeWidgetItem* added = item.get();

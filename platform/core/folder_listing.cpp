@@ -47,7 +47,9 @@ private:
 std::vector<std::string> read_subfolders(const std::string& folder_path) {
     std::vector<std::string> names;
     DirectorySearch search(folder_path, DirectorySearch::Wanted::folders);
-    while (std::optional<DirectoryEntry> entry = search.next()) names.push_back(std::move(entry->name));
+    while (std::optional<DirectoryEntry> entry = search.next()) {
+        names.push_back(std::move(entry->name));
+    }
     return names;
 }
 

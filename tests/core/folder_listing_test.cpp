@@ -27,7 +27,8 @@ constexpr std::chrono::milliseconds kNoWait{0};
 constexpr std::chrono::milliseconds kLongWait{60'000};
 
 TEST(FolderListing, AReadingThatEndsWithinTheWaitGivesItsNames) {
-    FolderListing listing("/folder/", [](const std::string& path) { return Names{path + "a", "b"}; });
+    FolderListing listing("/folder/",
+                          [](const std::string& path) { return Names{path + "a", "b"}; });
     bool told = false;
     ASSERT_TRUE(listing.wait_for(kLongWait, [&told] { told = true; }));
     EXPECT_EQ(listing.take_names(), (Names{"/folder/a", "b"}));

@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <QtTest>
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -154,6 +155,7 @@ class FolderTreeTest : public QObject {
     // opens, for ever if it never does. `token` goes with the reader.
     std::shared_ptr<test::StallGate> stall_listings(std::shared_ptr<int> token = nullptr) {
         const auto gate = test::StallGate::make();
+        form_->TreeView->listings().set_wait(limits::kMediumWait);
         form_->TreeView->listings().set_reader([gate, token](const std::string& path) {
             gate->pass();
             return read_subfolders(path);
@@ -166,6 +168,9 @@ private slots:
         folder_ = std::make_unique<test::ScratchFolder>();
         base_ = folder_->path();
         form_ = test::created_form();
+        // A listing here ends within microseconds; only a machine too busy
+        // to run its thread could make one outlast the real wait.
+        form_->TreeView->listings().set_wait(std::chrono::minutes(1));
     }
 
     void cleanup() {
@@ -334,7 +339,8 @@ private slots:
         QCOMPARE(gate->passed(), 1);
         // As a listing that answered at once leaves it.
         QCOMPARE(node->isExpanded(), expand && subfolders);
-        QCOMPARE(form_->TreeView->model()->hasChildren(form_->TreeView->indexFromItem(node)), subfolders);
+        TTreeView* tree = form_->TreeView;
+        QCOMPARE(tree->model()->hasChildren(tree->indexFromItem(node)), subfolders);
         QCOMPARE(form_->TreeView->listings().left_running(), 0);
     }
 
