@@ -204,9 +204,10 @@ install_and_start() { # DEB LOG
     note "  $(basename "$1") installs with $(($(packages_in "$package_root") - before)) packages into a fresh root"
     ! in_root "$package_root" 'ldd /usr/bin/vignettory' | grep 'not found' >> "$2" || return 1
     # The program runs until it is stopped: still running after 5 s is a start.
-    status=0
-    in_root "$package_root" 'QT_QPA_PLATFORM=offscreen timeout 5 vignettory' >> "$2" 2>&1 || status=$?
-    [ $status = 124 ] || { echo "the installed program ended with $status" >> "$2"; return 1; }
+    # (Not `status`, which `measured` keeps for the step.)
+    ended=0
+    in_root "$package_root" 'QT_QPA_PLATFORM=offscreen timeout 5 vignettory' >> "$2" 2>&1 || ended=$?
+    [ $ended = 124 ] || { echo "the installed program ended with $ended" >> "$2"; return 1; }
     mkdir -p "$package_root/root/checks"
     cp -r "$src/debian/tests" "$src/tests/session" "$package_root/root/checks/"
     # Each Test-Command of the autopkgtest, run from a copy of the source's
