@@ -65,9 +65,10 @@ FUZZ_RUNTIME_PACKAGE = libclang-rt-$$(clang -dumpversion | cut -d . -f 1)-dev
 # What `make screenshot` runs the program under and draws its pictures with.
 SCREENSHOT_PACKAGES = $(HEADLESS_PACKAGES)
 # `make package`, on top of the build set: dpkg-shlibdeps names the
-# package's dependencies.
+# package's dependencies, of the files that `file` finds to be programs.
 PACKAGE_PACKAGES = \
-	dpkg-dev
+	dpkg-dev \
+	file
 # `make deb`, on top of the source package's Build-Depends, which it
 # installs with apt-get build-dep.
 DEB_PACKAGES = \
