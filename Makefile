@@ -250,7 +250,9 @@ package: package-deps
 	$(call configure,$(PACKAGE_BUILD),-DVIGNETTORY_TESTS=OFF -DVIGNETTORY_TOOLS=OFF $(PACKAGE_FLAGS))
 	@echo "Building the program for its package"
 	@$(REPRODUCIBLE) cmake --build $(PACKAGE_BUILD) -j $(JOBS)
-	@cd $(PACKAGE_BUILD) && rm -f vignettory_*.deb && $(REPRODUCIBLE) cpack -G DEB > cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	@# The archive keeps the mode of each part as the umask made it.
+	@cd $(PACKAGE_BUILD) && umask 022 && rm -f vignettory_*.deb && \
+	  $(REPRODUCIBLE) cpack -G DEB > cpack.log 2>&1 || { cat cpack.log; exit 1; }
 	@dpkg-deb --info $(PACKAGE_BUILD)/vignettory_*.deb
 	@dpkg-deb --contents $(PACKAGE_BUILD)/vignettory_*.deb
 

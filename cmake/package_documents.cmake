@@ -26,18 +26,34 @@ function(compress file)
   endif()
 endfunction()
 
+# Copies FILE of the source tree to DESTINATION, readable by all and
+# writable by its owner whatever the source tree's modes (a checkout's umask)
+# were, as the install gives the files it copies.
+function(add_document file destination)
+  get_filename_component(folder "${destination}" DIRECTORY)
+  file(MAKE_DIRECTORY "${folder}")
+  file(COPY_FILE "${source}/${file}" "${destination}")
+  file(CHMOD "${destination}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endfunction()
+
 set(doc "${prefix}/share/doc/vignettory")
-file(MAKE_DIRECTORY "${doc}")
-file(COPY_FILE "${source}/debian/copyright" "${doc}/copyright")
-file(COPY_FILE "${source}/debian/changelog" "${doc}/changelog.Debian")
+add_document(debian/copyright "${doc}/copyright")
+add_document(debian/changelog "${doc}/changelog.Debian")
 compress("${doc}/changelog.Debian")
-file(COPY_FILE "${source}/CHANGELOG.md" "${doc}/changelog")
+add_document(CHANGELOG.md "${doc}/changelog")
 compress("${doc}/changelog")
 compress("${prefix}/share/man/man1/vignettory.1")
+add_document(debian/vignettory.lintian-overrides "${prefix}/share/lintian/overrides/vignettory")
 
-set(overrides "${prefix}/share/lintian/overrides")
-file(MAKE_DIRECTORY "${overrides}")
-file(COPY_FILE "${source}/debian/vignettory.lintian-overrides" "${overrides}/vignettory")
+# Every folder of the package open to all and writable by its owner alone,
+# whatever the umask of the user who builds it.
+file(GLOB_RECURSE folders LIST_DIRECTORIES true "${prefix}/*")
+foreach(folder "${prefix}" ${folders})
+  if(IS_DIRECTORY "${folder}")
+    file(CHMOD "${folder}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+      GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  endif()
+endforeach()
 
 # As dh_strip strips it: what the install's strip leaves of the compiler's
 # notes goes too.

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Proves that the packages are reproducible: the source tree copied into two
-# folders of different names and depths, the package built in each, and the
+# folders of different names and depths (the second with files its group may
+# write, built under umask 002), the package built in each, and the
 # two packages compared byte for byte. `make package` is built in both; with
 # --deb, `make deb` too (DEB_BUILD_OPTIONS=nocheck, since the tests change
 # nothing in the package). Both copies get the time stamp of the tree's last
@@ -19,7 +20,9 @@ mkdir -p "$work"
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct 2> /dev/null || stat -c %Y "$src/CMakeLists.txt")}
 export SOURCE_DATE_EPOCH
 
-# The two folders differ in name and in depth, as two users' checkouts would.
+# The two folders differ in name and in depth, and the second is built
+# under another umask with files its group may write, as two users'
+# checkouts would.
 first=$work/a/vignettory
 second=$work/second/copy/of-vignettory
 copy() { # DIR
@@ -30,14 +33,17 @@ copy() { # DIR
 }
 copy "$first"
 copy "$second"
+chmod -R g+w "$second"
 
 failures=0
 # Builds with the make target in both copies and compares the packages that
 # PATTERN names in each.
 compare() { # TARGET PATTERN
     for tree in "$first" "$second"; do
-        echo "== make $1 in $tree"
-        make -C "$tree" --no-print-directory "$1" > "$tree.$1.log" 2>&1 ||
+        mask=022
+        [ "$tree" = "$first" ] || mask=002
+        echo "== make $1 in $tree (umask $mask)"
+        (umask $mask && make -C "$tree" --no-print-directory "$1") > "$tree.$1.log" 2>&1 ||
             { tail -n 40 "$tree.$1.log"; echo "make $1 failed in $tree (log: $tree.$1.log)"; exit 1; }
     done
     for a in $(cd "$first" && ls $2); do
