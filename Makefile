@@ -6,6 +6,8 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
+PACKAGE_BUILD ?= build-package
+DEB_BUILD  ?= build-deb
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_WORK  ?= fuzz-corpus-work
@@ -62,17 +64,29 @@ FUZZ_PACKAGES = \
 FUZZ_RUNTIME_PACKAGE = libclang-rt-$$(clang -dumpversion | cut -d . -f 1)-dev
 # What `make screenshot` runs the program under and draws its pictures with.
 SCREENSHOT_PACKAGES = $(HEADLESS_PACKAGES)
+# `make package`, on top of the build set: dpkg-shlibdeps names the
+# package's dependencies, of the files that `file` finds to be programs.
+PACKAGE_PACKAGES = \
+	dpkg-dev \
+	file
+# `make deb`, on top of the source package's Build-Depends, which it
+# installs with apt-get build-dep.
+DEB_PACKAGES = \
+	dpkg-dev \
+	build-essential
 
 # Warnings are errors with the compilers the project is proven on and shown
 # but not fatal with any other (cmake/warnings.cmake), the same for `make run`
 # and `make test`, so that switching between them rebuilds nothing. WERROR=ON
-# or OFF overrides the choice.
+# or OFF overrides the choice. A plain cmake configure, a package build and a
+# distribution's flags leave warnings shown but not fatal.
 WERROR ?= AUTO
 CMAKE_FLAGS = -G Ninja -DVIGNETTORY_WERROR=$(WERROR)
 INSTALL_PACKAGES = sh scripts/install-packages.sh
 
 .PHONY: all run test check-sanitize check-asan check-tsan fuzz fuzz-build deps test-deps fuzz-deps screenshot-deps \
-	build build-program configure-program configure-tests configure-build package screenshot check-release clean
+	package-deps deb-deps build build-program configure-program configure-tests configure-build package deb \
+	check-release-type check-reproducible screenshot check-release clean
 
 all: build
 
@@ -88,6 +102,20 @@ fuzz-deps: test-deps
 
 screenshot-deps: deps
 	@$(INSTALL_PACKAGES) "a run without a display" $(SCREENSHOT_PACKAGES)
+
+package-deps: deps
+	@$(INSTALL_PACKAGES) "the package" $(PACKAGE_PACKAGES)
+
+# The source package's Build-Depends (with the test-only ones unless
+# DEB_BUILD_PROFILES names nocheck), as dpkg-checkbuilddeps finds them
+# missing.
+deb-deps:
+	@$(INSTALL_PACKAGES) "building the Debian package" $(DEB_PACKAGES)
+	@dpkg-checkbuilddeps 2> /dev/null || { \
+	  if [ "$$(id -u)" != 0 ]; then dpkg-checkbuilddeps; echo "Install them first:  sudo apt-get build-dep ./"; exit 1; fi; \
+	  echo "Installing the source package's Build-Depends"; \
+	  DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q --no-install-recommends ./ > $(DEB_BUILD).deps.log 2>&1 || \
+	    { cat $(DEB_BUILD).deps.log; exit 1; }; }
 
 # The same build tree and flags either way. A first run configures it without
 # the tests, which need packages the program does not; the test run switches
@@ -204,12 +232,69 @@ fuzz: fuzz-build
 	    -dict=tests/fuzz/jpeg_bmp.dict -artifact_prefix=$(FUZZ_WORK)/$$t- $(FUZZ_WORK)/$$t; \
 	done
 
-# The Debian package, in $(BUILD)/: the program, its desktop entry, icons and
-# metainfo under /usr.
-package: build
-	cd $(BUILD) && cpack -G DEB
-	@dpkg-deb --info $(BUILD)/vignettory_*.deb
-	@dpkg-deb --contents $(BUILD)/vignettory_*.deb
+# Packages are reproducible: every time stamp in them is the last commit's
+# (or, in a tree without git, such as one `git archive` made, its files'),
+# and no build path is left in the program.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2> /dev/null || stat -c %Y CMakeLists.txt)
+REPRODUCIBLE = SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH)
+PREFIX_MAP = -ffile-prefix-map=$(CURDIR)=.
+# Debian's hardening flags, all of them, where dpkg-buildflags is there
+# (PACKAGE_PACKAGES installs it). Flags the project does not prove its
+# warnings with: warnings are shown, not fatal, in the package build.
+HARDENING = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+PACKAGE_FLAGS = -DVIGNETTORY_WERROR=OFF \
+	-DCMAKE_C_FLAGS="$$($(HARDENING) CPPFLAGS) $$($(HARDENING) CFLAGS | sed 's/-g\>//; s/-O2//') $(PREFIX_MAP)" \
+	-DCMAKE_CXX_FLAGS="$$($(HARDENING) CPPFLAGS) $$($(HARDENING) CXXFLAGS | sed 's/-g\>//; s/-O2//') $(PREFIX_MAP)" \
+	-DCMAKE_EXE_LINKER_FLAGS="$$($(HARDENING) LDFLAGS)"
+VERSION = $(shell sed -n 's/^project.Vignettory VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
+# The Debian package of `cmake --install`, in $(PACKAGE_BUILD)/: the program,
+# its manual page, desktop entry, icons and metainfo under /usr. Its own
+# build tree holds the program and what it installs alone, so it needs
+# only the build packages.
+package: package-deps
+	$(call configure,$(PACKAGE_BUILD),-DVIGNETTORY_TESTS=OFF -DVIGNETTORY_TOOLS=OFF $(PACKAGE_FLAGS))
+	@echo "Building the program for its package"
+	@$(REPRODUCIBLE) cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	@# The archive keeps the mode of each part as the umask made it.
+	@cd $(PACKAGE_BUILD) && umask 022 && rm -f vignettory_*.deb && \
+	  $(REPRODUCIBLE) cpack -G DEB > cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	@dpkg-deb --info $(PACKAGE_BUILD)/vignettory_*.deb
+	@dpkg-deb --contents $(PACKAGE_BUILD)/vignettory_*.deb
+
+# The Debian source package in debian/, built as a packager builds it, in
+# $(DEB_BUILD)/: the source tree copied (without build trees) to
+# vignettory-VERSION/, the source package (.dsc) made from it and the
+# binary packages with `dpkg-buildpackage -us -uc -b`. DEB_BUILD_OPTIONS=nocheck
+# leaves out the tests.
+DEB_TREE = $(DEB_BUILD)/vignettory-$(VERSION)
+deb: deb-deps
+	@rm -rf $(DEB_BUILD) && mkdir -p $(DEB_TREE)
+	@tar -c --exclude=./.git --exclude='./build*' --exclude=./fuzz-corpus-work --exclude='*.configure.log' \
+	  --exclude='./$(DEB_BUILD)' -f - . | tar -x -C $(DEB_TREE)
+	@tar -c --sort=name --mtime=@$(SOURCE_DATE_EPOCH) --owner=0 --group=0 --numeric-owner \
+	  --exclude=vignettory-$(VERSION)/debian -C $(DEB_BUILD) vignettory-$(VERSION) | gzip -9n > $(DEB_BUILD)/vignettory_$(VERSION).orig.tar.gz
+	@echo "Making the source package in $(DEB_BUILD)/"
+	@cd $(DEB_BUILD) && dpkg-source -b vignettory-$(VERSION)
+	@echo "Building the binary packages in $(DEB_BUILD)/ (log: $(DEB_BUILD)/dpkg-buildpackage.log)"
+	@cd $(DEB_TREE) && dpkg-buildpackage -us -uc -b -J$(JOBS) > ../dpkg-buildpackage.log 2>&1 || \
+	  { tail -n 60 ../dpkg-buildpackage.log; exit 1; }
+	@ls $(DEB_BUILD)/*.deb $(DEB_BUILD)/*.dsc
+
+# The Release type with warnings as errors, as CI builds it beside the test
+# command, so that what only an optimisation level brings out is seen: the
+# program, its tools and its tests built, the Qt-free tests run.
+RELEASE_TYPE_BUILD ?= build-release
+check-release-type: test-deps
+	$(call configure,$(RELEASE_TYPE_BUILD),-DCMAKE_BUILD_TYPE=Release -DVIGNETTORY_TESTS=ON)
+	@echo "Building the Release type"
+	@cmake --build $(RELEASE_TYPE_BUILD) -j $(JOBS)
+	@cd $(RELEASE_TYPE_BUILD) && ctest --output-on-failure -j $(JOBS) -R '^(core_tests|handover_channel_test|werror_choice|include_order)$$'
+
+# Two builds of this tree in two folders give the same package, byte for
+# byte: `make package`, and with DEB=1 `make deb` too (without its tests).
+check-reproducible:
+	@sh scripts/check-reproducible.sh $(if $(DEB),--deb)
 
 # docs/screenshot.png: the program under Xvfb, showing a folder of generated
 # pictures. SCALE=2 shows it at twice the size instead (into SCREENSHOT).
@@ -222,11 +307,13 @@ screenshot: screenshot-deps build-program
 # minimal root of RELEASE (this system's by default), the committed tree
 # copied in, the README's commands run there with no display, and a summary
 # of what they installed, how long they took and how the suites went.
-# STEPS picks some of run, test and package. Needs root and debootstrap.
+# STEPS picks some of run, test, package, deb and reproducible. Needs root
+# and debootstrap.
 RELEASE ?= $(shell . /etc/os-release && echo $$VERSION_CODENAME)
 STEPS ?=
 check-release:
 	@sh scripts/check-release.sh $(RELEASE) $(STEPS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(FUZZ_WORK) *.configure.log
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) $(DEB_BUILD) $(RELEASE_TYPE_BUILD) \
+	  $(FUZZ_WORK) *.configure.log $(DEB_BUILD).deps.log

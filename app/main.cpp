@@ -1,9 +1,12 @@
 // Vignettory: the entry point. Creates the main window and the log window,
 // runs the message loop until the main window is closed, and destroys the
-// log window first and the main window second.
+// log window first and the main window second. `vignettory --version` only
+// prints the release, with no window system needed.
 
 #include <QApplication>
+#include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "app/application_identity.h"
 #include "app/display.h"
@@ -15,6 +18,10 @@
 
 int main(int argc, char** argv) {
     using namespace vignettory;
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::fputs("vignettory " VIGNETTORY_VERSION "\n", stdout);
+        return 0;
+    }
     // Kept for as long as the application object, which holds on to them.
     QtArguments qt_arguments(argc, argv);
     const std::unique_ptr<QApplication> application =

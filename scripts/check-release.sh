@@ -9,25 +9,31 @@
 #
 # usage: scripts/check-release.sh RELEASE [STEP...]
 #   RELEASE  bookworm, trixie, forky, ... (a codename the mirror serves)
-#   STEP     run, test and package, in that order (all three when none is
-#            named): `sh quickstart.sh run` until its screenshot is saved,
-#            `sh quickstart.sh test`, and `make package` with the package
-#            then installed into a second fresh root of the release.
+#   STEP     run, test, package, deb and reproducible, in that order (the
+#            first three when none is named): `sh quickstart.sh run` until
+#            its screenshot is saved, `sh quickstart.sh test`, `make package`
+#            with the package then installed into a second fresh root of the
+#            release and started there; `make deb` (dpkg-buildpackage) with
+#            lintian --pedantic over its source and binary packages, the
+#            package installed into a second fresh root, started, and checked
+#            there as its autopkgtest checks it; `make check-reproducible
+#            DEB=1`, two builds of each package in two folders compared.
 #
 # Environment: MIRROR (default: the host's Debian mirror), CHECK_ROOT (where
 # the root is made, default /var/tmp/vignettory-check-RELEASE; replaced on
 # each run and left afterwards for a look inside), CHECK_OUT (logs, summary
 # and screenshot; default build/check-release/RELEASE), RUN_TIMEOUT (seconds
-# the run command may take to its screenshot, default 5400).
+# the run command may take to its screenshot, default 5400), JOBS (parallel
+# jobs of the builds in the root, default: every core).
 set -eu
 
-release=${1:?usage: scripts/check-release.sh RELEASE [run] [test] [package]}
+release=${1:?usage: scripts/check-release.sh RELEASE [run] [test] [package] [deb] [reproducible]}
 shift
 steps=${*:-run test package}
 for step in $steps; do
     case $step in
-    run | test | package) ;;
-    *) echo "unknown step: $step (run, test or package)"; exit 2 ;;
+    run | test | package | deb | reproducible) ;;
+    *) echo "unknown step: $step (run, test, package, deb or reproducible)"; exit 2 ;;
     esac
 done
 [ "$(id -u)" = 0 ] || { echo "scripts/check-release.sh makes a root with debootstrap: run it as root"; exit 1; }
@@ -118,7 +124,8 @@ make_root() { # DIR LOG
     mount_system "$1"
 }
 in_root() { # DIR COMMAND: as a user who just logged in as root, with nothing else set
-    chroot "$1" /usr/bin/env -i HOME=/root TERM=dumb \
+    # shellcheck disable=SC2086 # JOBS, when set, is one word
+    chroot "$1" /usr/bin/env -i HOME=/root TERM=dumb ${JOBS:+JOBS=$JOBS} \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/sh -c "$2"
 }
 packages_in() { in_root "$1" "dpkg-query -W -f='\${db:Status-Abbrev}\n' | grep -c '^ii'"; }
@@ -183,27 +190,67 @@ run_command() {
 test_command() {
     in_root "$root" 'cd /root/vignettory && sh quickstart.sh test' > "$out/test.log" 2>&1
 }
-# The package, built where the tests were built, installed with apt into a
-# second fresh root of the release, where the program must find every
-# library it links and start.
-package_command() {
-    in_root "$root" 'cd /root/vignettory && make package' > "$out/package.log" 2>&1 || return 1
-    deb=$(ls "$root"/root/vignettory/build/vignettory_*.deb)
-    cp "$deb" "$out/"
-    echo "$(stamp) Installing $(basename "$deb") into a fresh root of $release" >> "$out/package.log"
+# Installs the package DEB with apt into a second fresh root of the release,
+# where the program must find every library it links and start; then runs
+# what the autopkgtest runs (debian/tests/control), which needs neither root
+# nor a display, against the installed program. Logs to LOG.
+install_and_start() { # DEB LOG
+    echo "$(stamp) Installing $(basename "$1") into a fresh root of $release" >> "$2"
     make_root "$package_root" "$out/package-debootstrap.log"
-    cp "$deb" "$package_root/root/"
+    cp "$1" "$package_root/root/"
     before=$(packages_in "$package_root")
     in_root "$package_root" "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-        --no-install-recommends /root/$(basename "$deb")" >> "$out/package.log" 2>&1 || return 1
-    note "  the package installs with $(($(packages_in "$package_root") - before)) packages into a fresh root"
-    ! in_root "$package_root" 'ldd /usr/bin/vignettory' | grep 'not found' >> "$out/package.log" || return 1
+        --no-install-recommends /root/$(basename "$1")" >> "$2" 2>&1 || return 1
+    note "  $(basename "$1") installs with $(($(packages_in "$package_root") - before)) packages into a fresh root"
+    ! in_root "$package_root" 'ldd /usr/bin/vignettory' | grep 'not found' >> "$2" || return 1
     # The program runs until it is stopped: still running after 5 s is a start.
-    status=0
-    in_root "$package_root" 'QT_QPA_PLATFORM=offscreen timeout 5 vignettory' >> "$out/package.log" 2>&1 || status=$?
-    [ $status = 124 ] || { echo "the installed program ended with $status" >> "$out/package.log"; return 1; }
+    # (Not `status`, which `measured` keeps for the step.)
+    ended=0
+    in_root "$package_root" 'QT_QPA_PLATFORM=offscreen timeout 5 vignettory' >> "$2" 2>&1 || ended=$?
+    [ $ended = 124 ] || { echo "the installed program ended with $ended" >> "$2"; return 1; }
+    mkdir -p "$package_root/root/checks"
+    cp -r "$src/debian/tests" "$src/tests/session" "$package_root/root/checks/"
+    # Each Test-Command of the autopkgtest, run from a copy of the source's
+    # tests as autopkgtest runs them.
+    sed -n 's/^Test-Command: //p' "$src/debian/tests/control" > "$package_root/root/checks/commands"
+    mkdir -p "$package_root/root/checks/tests" && mv "$package_root/root/checks/session" "$package_root/root/checks/tests/"
+    while IFS= read -r command; do
+        echo "autopkgtest: $command" >> "$2"
+        in_root "$package_root" "cd /root/checks && $command" >> "$2" 2>&1 ||
+            { echo "autopkgtest check failed: $command" >> "$2"; return 1; }
+    done < "$package_root/root/checks/commands"
+    note "  the autopkgtest checks pass against the installed program"
     release_root "$package_root"
     rm -rf --one-file-system "$package_root"
+}
+# A step run on its own installs make first, as the quick start would.
+with_make='{ command -v make > /dev/null || sh scripts/install-packages.sh make make; }'
+# The package, built beside the tests' build tree, installed into a second
+# fresh root.
+package_command() {
+    in_root "$root" "cd /root/vignettory && $with_make && make package" > "$out/package.log" 2>&1 || return 1
+    deb=$(ls "$root"/root/vignettory/build-package/vignettory_*.deb)
+    cp "$deb" "$out/"
+    install_and_start "$deb" "$out/package.log"
+}
+# The source package as a packager builds it, and lintian's word on it.
+deb_command() {
+    in_root "$root" "cd /root/vignettory && $with_make && make deb" > "$out/deb.log" 2>&1 || return 1
+    in_root "$root" 'DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends lintian' \
+        >> "$out/deb.log" 2>&1 || return 1
+    in_root "$root" 'cd /root/vignettory/build-deb && lintian --pedantic -I --show-overrides *.changes *.dsc' \
+        > "$out/lintian.txt" 2>&1 || true
+    note "  lintian --pedantic -I (binary and source): $(grep -c '^E:' "$out/lintian.txt") errors," \
+        "$(grep -c '^W:' "$out/lintian.txt") warnings ($out/lintian.txt)"
+    sed 's/^/    /' "$out/lintian.txt" | tee -a "$summary"
+    cp "$root"/root/vignettory/build-deb/*.deb "$root"/root/vignettory/build-deb/*.dsc "$out/"
+    ! grep -q '^[EW]:' "$out/lintian.txt" || return 1
+    install_and_start "$(ls "$root"/root/vignettory/build-deb/vignettory_*_*.deb)" "$out/deb.log"
+}
+reproducible_command() {
+    in_root "$root" "cd /root/vignettory && $with_make && make check-reproducible DEB=1" > "$out/reproducible.log" 2>&1 ||
+        return 1
+    sed -n 's/^\(identical: .*\)/  \1/p' "$out/reproducible.log" | tee -a "$summary"
 }
 
 for step in $steps; do

@@ -135,7 +135,7 @@ TEST_P(ReadAheadBounds, StopAtTheFirstLimitReached) {
     RecordingRequests requests;
     ReadAhead read_ahead("/card/", requests);
     for (int i = 0; i < 40; ++i) {
-        const std::string name = "p" + std::to_string(i) + ".jpg";
+        const std::string name = std::string("p").append(std::to_string(i)).append(".jpg");
         read_ahead.add(name);
         requests.sizes["/card/" + name] = c.file_size;
     }
@@ -171,7 +171,7 @@ TEST(ReadAhead, MovingOnAsksForWhatTheBudgetFreed) {
     RecordingRequests requests;
     ReadAhead read_ahead("/card/", requests);
     for (int i = 0; i < 12; ++i) {
-        const std::string name = "p" + std::to_string(i) + ".jpg";
+        const std::string name = std::string("p").append(std::to_string(i)).append(".jpg");
         read_ahead.add(name);
         requests.sizes["/card/" + name] = 10 * kMiB;
     }

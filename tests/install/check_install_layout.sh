@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the build into a scratch prefix and checks what lands there: the
-# program and nothing but the program's desktop files, each where a desktop
+# program, its manual page and nothing but the program's desktop files, each where a desktop
 # looks for it, named after the application id and agreeing with each other.
 #
 # usage: check_install_layout.sh BUILD_DIR SCRATCH_PREFIX APP_ID
@@ -24,6 +24,7 @@ share/icons/hicolor/128x128/apps/$id.png
 share/icons/hicolor/256x256/apps/$id.png
 share/icons/hicolor/48x48/apps/$id.png
 share/icons/hicolor/scalable/apps/$id.svg
+share/man/man1/vignettory.1
 share/metainfo/$id.metainfo.xml
 LIST
 )
