@@ -1,6 +1,7 @@
 #include "thumbs/make_thumbnails_in_folder_thread.h"
 
 #include <QString>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -8,6 +9,8 @@
 #include "log/core/error_report.h"
 #include "log/error_report.h"
 #include "platform/core/directory_search.h"
+#include "platform/core/left_behind.h"
+#include "thumbs/picture/decode_ahead.h"
 #include "thumbs/picture/read_ahead.h"
 #include "thumbs/picture/thumbnail_routine.h"
 #include "thumbs/thumbnail_window.h"
@@ -20,6 +23,13 @@ int File_index = 0;
 std::string Log_message_text;
 const Picture* Thumb_bitmap = nullptr;
 
+namespace {
+constexpr int kMachineChoice = -1;
+std::atomic<int> decoder_count{kMachineChoice};
+}  // namespace
+
+void Tmake_thumbnails_in_folder::set_decoder_count(int decoders) { decoder_count = decoders; }
+
 // The per-file routine's way back to the main thread: each log line and the
 // finished thumbnail are handed over one at a time, the worker waiting for each.
 class WorkerThumbnailHost : public ThumbnailHost {
@@ -29,7 +39,7 @@ public:
     void send_log_message(const std::string& text) override { worker_.send_log_line(text); }
 
     void update_thumbnails(const Picture& thumb_bitmap) override {
-        Thumb_bitmap = &thumb_bitmap;
+        worker_.thumb_ = &thumb_bitmap;
         worker_.Synchronize([this] { worker_.Update_thumbnails(); });
     }
 
@@ -39,8 +49,14 @@ private:
 
 void Tmake_thumbnails_in_folder::Execute() {
     SetReturnValue(kWorkerRunning);
-    Files_count = 0;
+    files_count_ = 0;
     try {
+        // Past the cap of threads left behind on a stalled medium, this one
+        // waits before it adds another; a stop meanwhile ends it.
+        if (!left_behind::wait_for_room([this] { return Terminated(); })) {
+            SetReturnValue(kWorkerDone);
+            return;
+        }
         SystemReadAhead system;
         ReadAhead read_ahead(Folder_path, system);
         list_folder(read_ahead);
@@ -48,6 +64,8 @@ void Tmake_thumbnails_in_folder::Execute() {
         make_thumbnails(read_ahead);
         SetReturnValue(kWorkerDone);
     } catch (...) {
+        // Left behind: nobody is there to tell, and nothing may be touched.
+        if (Abandoned()) return;
         const ErrorReport report = make_error_report("Tmake_thumbnails_in_folder.Execute;");
         SetReturnValue(kWorkerFailed);
         send_log_line(report.system_message);
@@ -64,36 +82,38 @@ void Tmake_thumbnails_in_folder::list_folder(ReadAhead& read_ahead) {
     if (!search.started()) return;
     for (auto entry = search.next(); entry; entry = search.next()) {
         read_ahead.add(entry->name);
-        Current_file_name = std::move(entry->name);
+        listed_names_.push_back(entry->name);
+        entry_name_ = std::move(entry->name);
         Synchronize([this] { Add_File_to_List(); });
         if (Terminated()) break;
     }
 }
 
 void Tmake_thumbnails_in_folder::make_thumbnails(ReadAhead& read_ahead) {
-    for (File_index = 0; File_index < Files_count && !Terminated(); ++File_index) {
+    if (files_count_ <= 0) return;
+    const int asked = decoder_count;
+    const int decoders = asked == kMachineChoice ? decoders_for_this_machine() : asked;
+    // A stop asked for during a hand-over means the view is moving to another
+    // folder: the current file is still made, but nothing more of this folder
+    // is read ahead or decoded to hold up the next one's reading.
+    DecodeAhead ahead({Folder_path, Thumb_size, listed_names_}, decoders, read_ahead, Crew(),
+                      [this] { return Terminated(); });
+    WorkerThumbnailHost host(*this);
+    for (file_index_ = 0; file_index_ < files_count_ && !Terminated(); ++file_index_) {
         Synchronize([this] { Get_File_Name(); });
-        // A stop asked for during that hand-over means the view is moving to
-        // another folder: the current file is still made, but nothing more of
-        // this folder is read ahead to hold up the next one's reading.
-        if (!Terminated()) read_ahead.before_decoding(Current_file_name);
-        process_image_in_folder();
+        ahead.process(file_index_, file_name_, host);
     }
 }
 
-void Tmake_thumbnails_in_folder::process_image_in_folder() {
-    WorkerThumbnailHost host(*this);
-    vignettory::process_image_in_folder(Folder_path, Current_file_name, Thumb_size, host);
-}
-
 void Tmake_thumbnails_in_folder::send_log_line(const std::string& text) {
-    Log_message_text = text;
+    log_text_ = text;
     Synchronize([this] { Send_Log_Message(); });
 }
 
 // ---- The main-thread steps ----
 
 void Tmake_thumbnails_in_folder::Add_File_to_List() {
+    Current_file_name = entry_name_;
     try {
         Window->add_file_item(Current_file_name);
     } catch (...) {
@@ -103,6 +123,7 @@ void Tmake_thumbnails_in_folder::Add_File_to_List() {
 
 void Tmake_thumbnails_in_folder::Set_Progress_Max() {
     Files_count = Window->file_item_count();
+    files_count_ = Files_count;
     Window->set_progress_maximum(Files_count > 0 ? Files_count - 1 : 0);
     // Told last, so that whoever follows the listing's end finds the count
     // taken and the bar set.
@@ -110,10 +131,14 @@ void Tmake_thumbnails_in_folder::Set_Progress_Max() {
 }
 
 void Tmake_thumbnails_in_folder::Get_File_Name() {
+    File_index = file_index_;
     Current_file_name = Window->file_item_name(File_index);
+    file_name_ = Current_file_name;
 }
 
 void Tmake_thumbnails_in_folder::Update_thumbnails() {
+    File_index = file_index_;
+    Thumb_bitmap = thumb_;
     try {
         Window->set_progress_position(File_index);
         if (Thumb_bitmap != nullptr && !Thumb_bitmap->empty()) {
@@ -125,6 +150,7 @@ void Tmake_thumbnails_in_folder::Update_thumbnails() {
 }
 
 void Tmake_thumbnails_in_folder::Send_Log_Message() {
+    Log_message_text = log_text_;
     Window->AddLogLine(QString::fromUtf8(Log_message_text.data(),
                                          static_cast<qsizetype>(Log_message_text.size())));
 }
