@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -47,6 +49,25 @@ private:
     Tmake_thumbnails_in_folder& worker_;
 };
 
+// The system's read-ahead, but never of a file that a thread left behind on
+// a stalled medium still reads: asking for it would stall beside it. Each
+// request is marked as a reading of its own, so that one that stalls is not
+// asked again by the next worker.
+class ReadAheadPastStalls : public ReadAheadRequests {
+public:
+    explicit ReadAheadPastStalls(std::shared_ptr<WorkCrew> crew) : crew_(std::move(crew)) {}
+
+    std::int64_t ask(const std::string& path, std::int64_t max_bytes) override {
+        if (left_behind::is_being_read(path)) return 0;
+        const WorkCrew::Reading reading(crew_, path);
+        return system_.ask(path, max_bytes);
+    }
+
+private:
+    std::shared_ptr<WorkCrew> crew_;
+    SystemReadAhead system_;
+};
+
 void Tmake_thumbnails_in_folder::Execute() {
     SetReturnValue(kWorkerRunning);
     files_count_ = 0;
@@ -57,7 +78,7 @@ void Tmake_thumbnails_in_folder::Execute() {
             SetReturnValue(kWorkerDone);
             return;
         }
-        SystemReadAhead system;
+        ReadAheadPastStalls system(Crew());
         ReadAhead read_ahead(Folder_path, system);
         list_folder(read_ahead);
         Synchronize([this] { Set_Progress_Max(); });
