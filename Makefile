@@ -152,6 +152,11 @@ SANITIZER_CONFIG = -DCMAKE_BUILD_TYPE=Debug -DVIGNETTORY_TESTS=ON
 SUPPRESSIONS = $(CURDIR)/tests/sanitizers
 ASAN_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
+# The smallest history: the stack of a race's earlier access is then mostly
+# lost, as it is now and then on a busy machine with any history, so a
+# report that a suppression matches only through that stack fails every run
+# instead of one in ten. TSAN_HISTORY=7 keeps those stacks to study a report.
+TSAN_HISTORY ?= 0
 TSAN_TESTS = handover_channel_test thread_test thumbnail_worker_test thumbnail_view_test vignettory-stress-run
 
 check-asan: test-deps
@@ -172,7 +177,7 @@ check-tsan: test-deps
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) $(addprefix --target ,$(TSAN_TESTS))
 	@echo "Running them under ThreadSanitizer"
 	@cd $(TSAN_BUILD) && VIGNETTORY_REQUIRE_TEST_TOOLS=1 \
-	  TSAN_OPTIONS=suppressions=$(SUPPRESSIONS)/tsan.supp:second_deadlock_stack=1 \
+	  TSAN_OPTIONS=suppressions=$(SUPPRESSIONS)/tsan.supp:second_deadlock_stack=1:history_size=$(TSAN_HISTORY) \
 	  ctest --output-on-failure -j $(JOBS) -R '^($(subst $(eval) ,|,$(TSAN_TESTS)))$$'
 
 # libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer,

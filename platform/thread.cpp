@@ -7,37 +7,15 @@
 #include <system_error>
 #include <utility>
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThread>
-
 #include "platform/core/handover_channel.h"
+#include "platform/main_thread_wakeup.h"
 
 namespace vignettory {
 
-namespace {
-
-bool on_main_thread() {
-    const QCoreApplication* application = QCoreApplication::instance();
-    return application != nullptr && QThread::currentThread() == application->thread();
-}
-
-// The channel's wake-up travels as an event posted to the application, so
-// the main thread serves it in whatever event loop runs, modal ones too.
-// Without an application only WaitFor can serve the step. Throws when the
-// event cannot be made.
-void post_serving_event(std::shared_ptr<HandoverChannel> channel) {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr) return;
-    QMetaObject::invokeMethod(
-        application, [channel = std::move(channel)] { channel->serve_from_event(); },
-        Qt::QueuedConnection);
-}
-
-}  // namespace
-
 TThread::TThread()
-    : channel_(std::make_shared<HandoverChannel>(MainThreadLink{on_main_thread, post_serving_event})) {}
+    : channel_(std::make_shared<HandoverChannel>(MainThreadLink{on_main_thread, post_serving_event})) {
+    prepare_main_thread_wakeups();
+}
 
 TThread::~TThread() {
     if (!thread_.joinable()) return;
