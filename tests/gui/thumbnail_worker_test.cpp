@@ -210,7 +210,9 @@ void ThumbnailWorkerTest::rebuildWhileProcessingKeepsTheOldThumbnailsOut() {
     QFETCH(bool, other_folder);
     // Pictures that take milliseconds each, so that the main thread, having
     // served the first thumbnail, goes back to its event loop before the
-    // worker asks for the next step.
+    // worker asks for the next step. Decoders would have the next ones ready
+    // by then (folderChangeEndsEveryDecodersWork stops them).
+    Tmake_thumbnails_in_folder::set_decoder_count(0);
     const ScratchFolder old_folder;
     const Bytes red_picture = encode_jpeg(1000, 1000, [](int, int) { return kRed; });
     for (int i = 0; i < 4; ++i) {

@@ -114,7 +114,8 @@ void DecodeAhead::decode_loop() {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] {
                 if (ending_ || next_ >= static_cast<int>(jobs_.size())) return true;
-                if (outstanding_ >= decoders_) return false;
+                // The picture the worker made ahead is not the decoders' to count.
+                if (outstanding_ - (worker_ahead_ >= 0 ? 1 : 0) >= decoders_) return false;
                 index = claim_next();
                 return index >= 0;
             });
