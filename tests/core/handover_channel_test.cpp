@@ -300,6 +300,13 @@ TEST_F(HandoverChannelTest, AbandonedWorkerRunsNoStepAgain) {
 // Abandoned while it waits in a hand-over: the step is taken back unrun, and
 // the wake-up already on its way finds nothing to do.
 TEST_F(HandoverChannelTest, AbandoningTakesBackAWaitingStep) {
+    // Posted before the worker starts, so that the worker's wake-up waits
+    // behind it.
+    std::atomic<bool> abandoned{false};
+    loop_.post([&] {
+        while (wakeups_ == 0) std::this_thread::yield();
+        abandoned = channel_->abandon();
+    });
     bool raised = false;
     std::thread worker([&] {
         try {
@@ -309,11 +316,9 @@ TEST_F(HandoverChannelTest, AbandoningTakesBackAWaitingStep) {
         }
         channel_->mark_finished();
     });
-    loop_.run_and_wait([&] {
-        while (wakeups_ == 0) std::this_thread::yield();
-        EXPECT_TRUE(channel_->abandon());
-    });
     worker.join();
+    EXPECT_EQ(loop_side().steps, 0);
+    EXPECT_TRUE(abandoned);
     EXPECT_TRUE(raised);
     EXPECT_EQ(loop_side().steps, 0);
     EXPECT_FALSE(channel_->abandon());  // finished by now: nothing to abandon
