@@ -20,10 +20,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long the worker waits for a decoder's picture, at most, before it makes
-// the picture itself: twice what one picture last took the worker, from the
-// moment the decoder began. Until the worker has made one, a second.
+// the picture itself: twice the longest of the last pictures it made itself,
+// from the moment the decoder began. Until the worker has made one, a second.
 constexpr int kWaitInDecodes = 2;
 constexpr Clock::duration kFirstWait = std::chrono::seconds(1);
+
+constexpr int kPicturesPerDecoder = 2;
 
 bool names_picture(const std::string& name) { return names_jpeg_file(name) || names_bmp_file(name); }
 
@@ -114,8 +116,11 @@ void DecodeAhead::decode_loop() {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] {
                 if (ending_ || next_ >= static_cast<int>(jobs_.size())) return true;
-                // The picture the worker made ahead is not the decoders' to count.
-                if (outstanding_ - (worker_ahead_ >= 0 ? 1 : 0) >= decoders_) return false;
+                // Each decoder may make its next picture while the last one
+                // waits for the worker: one finished square and one picture's
+                // working memory. The picture the worker made ahead is not
+                // the decoders' to count.
+                if (outstanding_ - worker_ahead_ >= kPicturesPerDecoder * decoders_) return false;
                 index = claim_next();
                 return index >= 0;
             });
@@ -205,8 +210,9 @@ void DecodeAhead::process(int index, const std::string& name, ThumbnailHost& hos
             return;
         }
         if (decode_ahead_while_waiting(lock)) continue;
+        const Clock::duration longest_own = *std::max_element(own_decodes_.begin(), own_decodes_.end());
         const Clock::time_point deadline =
-            job.began + (last_own_decode_ == Clock::duration{} ? kFirstWait : kWaitInDecodes * last_own_decode_);
+            job.began + (longest_own == Clock::duration{} ? kFirstWait : kWaitInDecodes * longest_own);
         if (!changed_.wait_until(lock, deadline, [&] { return job.state != State::decoding; })) {
             // The decoder does not come (a busy machine starves it): its
             // picture is the worker's now, and what it makes is dropped.
@@ -219,7 +225,7 @@ void DecodeAhead::process(int index, const std::string& name, ThumbnailHost& hos
     }
     RecordedThumbnail result = std::move(job.result);
     job.state = State::taken_by_worker;
-    if (index == worker_ahead_) worker_ahead_ = -1;
+    if (job.made_by_worker) --worker_ahead_;
     lock.unlock();
     // Its slot is given back only once the steps are over, so that a stop
     // asked for during them is seen before any decoder takes a new picture.
@@ -243,10 +249,12 @@ void DecodeAhead::process(int index, const std::string& name, ThumbnailHost& hos
 // Under the mutex, which it lets go while it decodes. Whether it made a
 // picture ahead.
 bool DecodeAhead::decode_ahead_while_waiting(std::unique_lock<std::mutex>& lock) {
-    if (worker_ahead_ >= 0 || outstanding_ >= decoders_ + 1) return false;
+    // The worker's share of pictures in the works, like a decoder's.
+    if (worker_ahead_ >= kPicturesPerDecoder) return false;
     const int index = claim_next();
     if (index < 0) return false;
-    worker_ahead_ = index;
+    ++worker_ahead_;
+    jobs_[static_cast<std::size_t>(index)].made_by_worker = true;
     lock.unlock();
     ask_read_ahead(index);
     const Clock::time_point began = Clock::now();
@@ -258,11 +266,11 @@ bool DecodeAhead::decode_ahead_while_waiting(std::unique_lock<std::mutex>& lock)
         failure = std::current_exception();
     }
     lock.lock();
-    last_own_decode_ = Clock::now() - began;
+    note_own_decode(Clock::now() - began);
     Job& job = jobs_[static_cast<std::size_t>(index)];
     if (failure) {
         job.state = State::passed_over;
-        worker_ahead_ = -1;
+        --worker_ahead_;
         --outstanding_;
     } else {
         job.result = std::move(result);
@@ -285,8 +293,14 @@ void DecodeAhead::make_here(const std::string& name, ThumbnailHost& host) {
     process_image_in_folder(folder_.path, name, folder_.thumb_size, host);
     if (names_picture(name)) {
         const std::lock_guard lock(mutex_);
-        last_own_decode_ = Clock::now() - began;
+        note_own_decode(Clock::now() - began);
     }
+}
+
+// Under the mutex.
+void DecodeAhead::note_own_decode(std::chrono::steady_clock::duration took) {
+    own_decodes_[next_own_decode_] = took;
+    next_own_decode_ = (next_own_decode_ + 1) % own_decodes_.size();
 }
 
 }  // namespace vignettory

@@ -14,7 +14,9 @@
 // itself while it waits for a decoder, so that on N cores about N pictures are
 // in the works.
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -75,7 +77,8 @@ private:
     enum class State { open, taken_by_worker, decoding, decoded, passed_over };
     struct Job {
         State state = State::open;
-        bool abandoned = false;  // the worker made it itself meanwhile
+        bool abandoned = false;       // the worker made it itself meanwhile
+        bool made_by_worker = false;  // ahead, while it waited
         std::chrono::steady_clock::time_point began;
         RecordedThumbnail result;
     };
@@ -89,6 +92,7 @@ private:
     void ask_read_ahead(const std::string& name);
     void make_here(const std::string& name, ThumbnailHost& host);
     bool decode_ahead_while_waiting(std::unique_lock<std::mutex>& lock);
+    void note_own_decode(std::chrono::steady_clock::duration took);
 
     const Folder folder_;
     ReadAhead& read_ahead_;
@@ -100,11 +104,13 @@ private:
     std::vector<Job> jobs_;
     int next_ = 0;          // the first job no one has looked at
     int worker_at_ = 0;     // the item the worker is at
-    int worker_ahead_ = -1;  // the picture the worker made ahead, not yet replayed
+    int worker_ahead_ = 0;  // pictures the worker made ahead, not yet replayed
     int outstanding_ = 0;   // pictures being made or made, not yet replayed
     int decoders_ = 0;
     bool ending_ = false;
-    std::chrono::steady_clock::duration last_own_decode_{};
+    // How long the last pictures the worker made itself took it.
+    std::array<std::chrono::steady_clock::duration, 8> own_decodes_{};
+    std::size_t next_own_decode_ = 0;
 
     std::mutex read_ahead_mutex_;
     std::vector<std::thread> threads_;
