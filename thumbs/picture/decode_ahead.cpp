@@ -1,5 +1,8 @@
 #include "thumbs/picture/decode_ahead.h"
 
+#include <pthread.h>
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -26,6 +29,25 @@ constexpr int kWaitInDecodes = 2;
 constexpr Clock::duration kFirstWait = std::chrono::seconds(1);
 
 constexpr int kPicturesPerDecoder = 2;
+
+// How often the waiting worker looks at how its decoder is getting on.
+constexpr Clock::duration kStarvationLook = std::chrono::milliseconds(10);
+constexpr double kStarvedShare = 0.15;
+
+// The calling thread's CPU clock, which other threads of the process may
+// read for as long as it lives.
+clockid_t own_cpu_clock() {
+    clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
+    if (pthread_getcpuclockid(pthread_self(), &clock) != 0) return CLOCK_THREAD_CPUTIME_ID;
+    return clock;
+}
+
+Clock::duration thread_cpu_time(clockid_t clock) {
+    timespec now{};
+    if (clock_gettime(clock, &now) != 0) return {};
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(now.tv_sec) +
+                                                      std::chrono::nanoseconds(now.tv_nsec));
+}
 
 bool names_picture(const std::string& name) { return names_jpeg_file(name) || names_bmp_file(name); }
 
@@ -166,6 +188,8 @@ int DecodeAhead::claim_next() {
         if (left_behind::is_being_read(folder_.path + name)) continue;
         job.state = State::decoding;
         job.began = Clock::now();
+        job.decoder_clock = own_cpu_clock();
+        job.decoder_cpu_began = thread_cpu_time(job.decoder_clock);
         ++outstanding_;
         return index;
     }
@@ -210,10 +234,8 @@ void DecodeAhead::process(int index, const std::string& name, ThumbnailHost& hos
             return;
         }
         if (decode_ahead_while_waiting(lock)) continue;
-        const Clock::duration longest_own = *std::max_element(own_decodes_.begin(), own_decodes_.end());
-        const Clock::time_point deadline =
-            job.began + (longest_own == Clock::duration{} ? kFirstWait : kWaitInDecodes * longest_own);
-        if (!changed_.wait_until(lock, deadline, [&] { return job.state != State::decoding; })) {
+        if (!changed_.wait_for(lock, kStarvationLook, [&] { return job.state != State::decoding; }) &&
+            decoder_starves(job)) {
             // The decoder does not come (a busy machine starves it): its
             // picture is the worker's now, and what it makes is dropped.
             job.abandoned = true;
@@ -295,6 +317,27 @@ void DecodeAhead::make_here(const std::string& name, ThumbnailHost& host) {
         const std::lock_guard lock(mutex_);
         note_own_decode(Clock::now() - began);
     }
+}
+
+// Under the mutex. Whether the worker would make the job's picture sooner
+// than its decoder, which runs below the main thread's priority and gets
+// little of a busy machine: judged from the decoder's share of a core since
+// it began and how long the worker's own pictures take it.
+bool DecodeAhead::decoder_starves(const Job& job) const {
+    const Clock::duration longest_own = *std::max_element(own_decodes_.begin(), own_decodes_.end());
+    const Clock::duration waited = Clock::now() - job.began;
+    if (longest_own == Clock::duration{}) return waited > kFirstWait;
+    if (waited > kWaitInDecodes * longest_own) return true;
+    // Given half a picture's time, a decoder that got less than a sixth of
+    // a core is starved (below the priority of busy programs, it gets about a
+    // tenth); what is left of its picture would then take it longer
+    // than the whole picture takes the worker.
+    if (waited < longest_own / 2) return false;
+    const Clock::duration worked = thread_cpu_time(job.decoder_clock) - job.decoder_cpu_began;
+    if (worked >= longest_own) return false;  // about done
+    const double share = static_cast<double>(worked.count()) / static_cast<double>(waited.count());
+    return share < kStarvedShare &&
+           static_cast<double>((longest_own - worked).count()) > share * static_cast<double>(longest_own.count());
 }
 
 // Under the mutex.

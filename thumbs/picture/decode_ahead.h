@@ -14,6 +14,8 @@
 // itself while it waits for a decoder, so that on N cores about N pictures are
 // in the works.
 
+#include <time.h>
+
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -80,6 +82,8 @@ private:
         bool abandoned = false;       // the worker made it itself meanwhile
         bool made_by_worker = false;  // ahead, while it waited
         std::chrono::steady_clock::time_point began;
+        clockid_t decoder_clock = CLOCK_THREAD_CPUTIME_ID;  // of whoever makes it
+        std::chrono::steady_clock::duration decoder_cpu_began{};
         RecordedThumbnail result;
     };
 
@@ -93,6 +97,7 @@ private:
     void make_here(const std::string& name, ThumbnailHost& host);
     bool decode_ahead_while_waiting(std::unique_lock<std::mutex>& lock);
     void note_own_decode(std::chrono::steady_clock::duration took);
+    bool decoder_starves(const Job& job) const;
 
     const Folder folder_;
     ReadAhead& read_ahead_;
