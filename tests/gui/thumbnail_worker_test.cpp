@@ -622,7 +622,7 @@ void ThumbnailWorkerTest::decodersHandOverWhatTheWorkerAloneDoes() {
     }
 }
 
-// Once the view moves to another folder, no decoder opens another picture of
+// Once the view moves to another folder, no decoder takes another picture of
 // the old one: those in hand when the stop came are all that follow it.
 void ThumbnailWorkerTest::folderChangeEndsEveryDecodersWork() {
     constexpr int kDecoders = 4;
@@ -655,8 +655,9 @@ void ThumbnailWorkerTest::folderChangeEndsEveryDecodersWork() {
     const std::vector<std::string> opened = opens.opened();
     const auto old_opens = std::count_if(opened.begin() + static_cast<std::ptrdiff_t>(opens_at_stop), opened.end(),
                                          [&](const std::string& path) { return path.starts_with(old_folder.path()); });
-    // Every decoder and the worker may each have had one picture in hand.
-    QVERIFY2(old_opens <= kDecoders + 1, std::to_string(old_opens).c_str());
+    // Every decoder and the worker may each have had one picture in hand,
+    // and asked the system to read the next file ahead for it.
+    QVERIFY2(old_opens <= 2 * (kDecoders + 1), std::to_string(old_opens).c_str());
     QCOMPARE(item_names(*form), listing_order(new_folder.path()));
 }
 
