@@ -9,7 +9,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_WORK  ?= fuzz-corpus-work
-FUZZ_TARGETS = bmp_reader thumbnail_routine
+FUZZ_TARGETS = bmp_reader thumbnail_routine exif_orientation
 
 # Debian package sets, one line per package so that adding one is a
 # one-line change.
@@ -154,8 +154,9 @@ ASAN_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-fr
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
 # The smallest history: the stack of a race's earlier access is then mostly
 # lost, as it is now and then on a busy machine with any history, so a
-# report that a suppression matches only through that stack fails every run
-# instead of one in ten. TSAN_HISTORY=7 keeps those stacks to study a report.
+# report that a suppression matches only through that stack fails nearly
+# every run instead of one in ten. TSAN_HISTORY=7 keeps those stacks to
+# study a report.
 TSAN_HISTORY ?= 0
 TSAN_TESTS = handover_channel_test thread_test thumbnail_worker_test thumbnail_view_test vignettory-stress-run
 

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QShowEvent>
 #include <QString>
+#include <memory>
 
 #include "app/accessibility.h"
 #include "app/event_handler.h"
@@ -12,6 +13,7 @@
 #include "platform/window_placement.h"
 #include "thumbs/image_list.h"
 #include "thumbs/make_thumbnails_in_folder_thread.h"
+#include "thumbs/picture/thumbnail_cache.h"
 #include "thumbs/thumb_sizes.h"
 #include "tree/tree_view.h"
 
@@ -19,7 +21,7 @@ namespace vignettory {
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm() {
+TMainForm::TMainForm() : Thumbnail_cache(std::make_shared<ThumbnailCache>()) {
     MainForm = this;
     setFont(form_font());
     const FormScale scale(font());

@@ -4,7 +4,8 @@
 // handlers are grouped by the concern they serve: main_form.cpp (creation,
 // destruction), main_form_layout.cpp (the controls), main_form_log.cpp (the
 // program log), main_form_tree.cpp (the folder tree), main_form_thumbs.cpp
-// (the thumbnail view), about_box.cpp (About).
+// (the thumbnail view), main_form_scale.cpp (the thumbnails following the
+// screen's scale), about_box.cpp (About).
 
 #include <QEvent>
 #include <QShowEvent>
@@ -23,6 +24,7 @@ namespace vignettory {
 
 class FormScale;
 class TImageList;
+class ThumbnailCache;
 class TListView;
 class TProgressBar;
 class Tmake_thumbnails_in_folder;
@@ -73,6 +75,7 @@ public:
     void set_progress_maximum(int maximum) override;
     void set_progress_position(int position) override;
     void put_thumbnail(int index, const Picture& thumbnail) override;
+    void put_thumbnail(int index, std::shared_ptr<const PackedPicture> thumbnail) override;
 
     // Read access for the program's checks and tests.
     const ProgramLog* program_log() const { return Program_log.get(); }
@@ -80,8 +83,10 @@ public:
     const Tmake_thumbnails_in_folder* thumb_thread() const { return Thumb_thread.get(); }
     Tmake_thumbnails_in_folder* thumb_thread() { return Thumb_thread.get(); }
     const TImageList* thumb_image_list() const { return Thumb_ImageList.get(); }
+    ThumbnailCache& thumbnail_cache() { return *Thumbnail_cache; }
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -94,8 +99,15 @@ private:
     void add_storage_root();
     void add_drive_nodes();
     void stop_thumb_thread();
+    void follow_screen_scale_changes();
+    void follow_device_pixel_ratio_soon();
+    void follow_device_pixel_ratio();
 
     std::string Current_folder_path;
+    // Squares kept across rebuilds; declared before the worker, so it outlives it.
+    // Shared with the workers: one left behind on a stalled medium may still
+    // keep a square when its call returns, after the window has gone.
+    std::shared_ptr<ThumbnailCache> Thumbnail_cache;
     std::unique_ptr<Tmake_thumbnails_in_folder> Thumb_thread;
     std::unique_ptr<ProgramLog> Program_log;
     std::unique_ptr<TImageList> Thumb_ImageList;

@@ -88,6 +88,7 @@ void TMainForm::connect_run_time_handlers() {
     });
     connect(thumb_size_ComboBox, &QComboBox::currentIndexChanged, this,
             [this] { run_event_handler([this] { thumb_size_ComboBoxChange(); }); });
+    follow_screen_scale_changes();
 }
 
 }  // namespace vignettory

@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/main_form.h"
 #include "app/progress_bar.h"
 #include "log/error_report.h"
+#include "platform/core/shown_name.h"
 #include "platform/core/stall_limits.h"
 #include "platform/window_caption.h"
 #include "thumbs/image_list.h"
@@ -34,8 +36,7 @@ void TMainForm::thumb_size_ComboBoxChange() {
 }
 
 void TMainForm::rebild_thumb() {
-    const QString folder = QString::fromUtf8(Current_folder_path.data(),
-                                             static_cast<qsizetype>(Current_folder_path.size()));
+    const QString folder = QString::fromStdString(shown_name(Current_folder_path));
     set_window_caption(*this, folder);
     AddLogLine(QStringLiteral("Current_folder_path: \"") + folder + u'"');
     const int size_index = thumb_size_ComboBox->currentIndex();
@@ -49,6 +50,7 @@ void TMainForm::rebild_thumb() {
         Thumb_thread->Thumb_size = TImageList::device_edge_for(edge, pixel_ratio);
         Thumb_thread->Folder_path = Current_folder_path;
         Thumb_thread->Window = this;
+        Thumb_thread->Cache = Thumbnail_cache;
         // The old worker has ended, so nothing refers to the old items and pictures any more.
         ListView->Items().clear();
         if (Thumb_ImageList) {
@@ -82,7 +84,7 @@ void TMainForm::stop_thumb_thread() {
     if (Thumb_thread->LeaveBehind()) {
         [[maybe_unused]] Tmake_thumbnails_in_folder* const on_its_own = Thumb_thread.release();
         AddLogLine(QStringLiteral("Worker left behind on a stalled medium: \"") +
-                   QString::fromUtf8(folder.data(), static_cast<qsizetype>(folder.size())) + u'"');
+                   QString::fromStdString(shown_name(folder)) + u'"');
         return;
     }
     Thumb_thread.reset();
@@ -114,6 +116,11 @@ void TMainForm::set_progress_position(int position) {
 
 void TMainForm::put_thumbnail(int index, const Picture& thumbnail) {
     const int picture = Thumb_ImageList->Add(thumbnail);
+    ListView->Items().set_image_index(index, picture);
+}
+
+void TMainForm::put_thumbnail(int index, std::shared_ptr<const PackedPicture> thumbnail) {
+    const int picture = Thumb_ImageList->Add(std::move(thumbnail));
     ListView->Items().set_image_index(index, picture);
 }
 

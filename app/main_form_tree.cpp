@@ -11,6 +11,7 @@
 #include "log/error_report.h"
 #include "platform/core/directory_search.h"
 #include "platform/core/drive_list.h"
+#include "platform/core/shown_name.h"
 #include "tree/tree_view.h"
 
 namespace vignettory {
@@ -21,7 +22,7 @@ constexpr std::string_view kGetPathnodeChilds =
     "procedure TMainForm.Get_pathnode_childs(Node: TTreeNode);";
 
 QString quoted(const char* prefix, const std::string& bytes) {
-    return QString::fromUtf8(prefix) + QString::fromStdString(bytes) + u'"';
+    return QString::fromUtf8(prefix) + QString::fromStdString(shown_name(bytes)) + u'"';
 }
 
 }  // namespace
@@ -40,10 +41,10 @@ void TMainForm::add_drive_nodes() {
 }
 
 void TMainForm::AddTreeNode(TTreeNode* Parent, const std::string& Caption, const std::string& Path) {
-    // A name that is not valid UTF-8 shows replacement characters; the path
+    // The caption shows the name escaped where it would mislead; the path
     // keeps its exact bytes.
     AddLogLine(quoted("Add new folder tree node \"", Caption));
-    TTreeNode* node = TreeView->AddChild(Parent, QString::fromStdString(Caption), TNodeData{Path});
+    TTreeNode* node = TreeView->AddChild(Parent, QString::fromStdString(shown_name(Caption)), TNodeData{Path});
     node->SetHasChildren(true);
 }
 

@@ -1,13 +1,19 @@
-// vignettory-folder-bench DIR [EDGE] [--scroll[=WxH]]: runs the real main
-// window on the offscreen platform, shows DIR at EDGE pixels (one of the size
-// selector's choices, 64 by default) and prints
+// vignettory-folder-bench DIR [EDGE] [--revisit OTHER] [--scroll[=WxH]]: runs
+// the real main window on the offscreen platform, shows DIR at EDGE pixels
+// (one of the size selector's choices, 64 by default) and prints
 //   items=N thumbnails=N listed_s=X done_s=Y peak_mb=Z ratio=R packed_kb=K
+//   cpu_s=C longest_stall_s=S
 // items listed, thumbnails made, seconds from the rebuild to the end of the
 // listing and to the end of the worker, the peak resident memory, the device
-// pixel ratio (QT_SCALE_FACTOR sets it) and the image list's packed bytes per
-// thumbnail. With --scroll it then pages the icon list (enlarged to W x H
-// logical pixels if given) from top to bottom, painting each screenful at
-// once, and prints
+// pixel ratio (QT_SCALE_FACTOR sets it), the image list's packed bytes per
+// thumbnail, the CPU time of the whole process, and the longest time the main
+// thread went without serving its events (bench/stall_probe.h). With
+// --revisit it then shows OTHER and DIR again in the same window and adds
+//   other_done_s=X revisit_done_s=Y
+// the seconds from each of those rebuilds to the end of its worker; memory,
+// CPU time and the longest stall then cover all three. With --scroll it then
+// pages the icon list (enlarged to W x H logical pixels if given) from top to
+// bottom, painting each screenful at once, and prints
 //   frames=N viewport=WxH median_ms=X slowest_ms=Y peak_mb=Z
 //
 // vignettory-folder-bench --listing DIR [EDGE]: the same, but ends with the
@@ -43,6 +49,7 @@
 #include "bench/busy_processes.h"
 #include "bench/child_process.h"
 #include "bench/measures.h"
+#include "bench/stall_probe.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/numbers.h"
 #include "tests/support/process_memory.h"
@@ -60,7 +67,8 @@ using test::parse_number;
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: vignettory-folder-bench [--busy N | --listing] DIR [EDGE] [--scroll[=WxH]]\n"
+                 "usage: vignettory-folder-bench [--busy N | --listing] DIR [EDGE] [--revisit OTHER]\n"
+                 "       [--scroll[=WxH]]\n"
                  "       (EDGE: 24 32 64 100 150 200)\n");
     return 2;
 }
@@ -150,9 +158,51 @@ void scroll_through(TListView& view) {
                 test::peak_megabytes());
 }
 
+// Shows `folder`, whose node is `node`, and serves the event loop until its
+// worker has ended, as it would for a user; the seconds that took.
+double show_folder(QApplication& application, TMainForm& form, TTreeNode* node) {
+    QElapsedTimer clock;
+    clock.start();
+    form.TreeView->setCurrentItem(node);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (form.thumb_thread() == nullptr || form.thumb_thread()->Finished()) application.quit();
+    });
+    poll.start(1);
+    application.exec();
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
+
+TTreeNode* folder_node(TMainForm& form, const std::string& folder) {
+    TTreeNode* root = form.TreeView->TopNode();
+    form.AddTreeNode(root, folder, folder);
+    return root->Child(root->childCount() - 1);
+}
+
+std::string as_folder(std::string path) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path;
+}
+
+// Takes "--revisit OTHER" out of the arguments; OTHER, or "" when absent.
+std::optional<std::string> take_revisit(int& argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--revisit") != 0) continue;
+        if (i + 1 >= argc || argv[i + 1][0] == '\0') return std::nullopt;
+        std::string other = argv[i + 1];
+        std::copy(argv + i + 2, argv + argc, argv + i);
+        argc -= 2;
+        return other;
+    }
+    return std::string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::optional<std::string> revisit = take_revisit(argc, argv);
+    if (!revisit) return usage();
+    const std::string other_folder = as_folder(*revisit);
     // --scroll=WxH pages a list view enlarged to W x H, as on a larger window.
     const std::string last = argc > 2 ? argv[argc - 1] : "";
     const bool scroll = last.starts_with("--scroll");
@@ -163,17 +213,17 @@ int main(int argc, char** argv) {
     if (scroll) --argc;
     if (argc >= 3 && std::strcmp(argv[1], "--busy") == 0) {
         const int busy = parse_number<int>(argv[2]).value_or(0);
-        if (busy < 1 || argc < 4 || argc > 5) return usage();
+        if (busy < 1 || argc < 4 || argc > 5 || !other_folder.empty()) return usage();
         std::vector<std::string> measurement{"/proc/self/exe", "--listing"};
         measurement.insert(measurement.end(), argv + 3, argv + argc);
         return compare_with_busy_machine(busy, measurement);
     }
     const bool listing_only = argc >= 2 && std::strcmp(argv[1], "--listing") == 0;
+    if (listing_only && !other_folder.empty()) return usage();
     const int first = listing_only ? 2 : 1;  // DIR
     if (argc - first < 1 || argc - first > 2) return usage();
-    std::string folder = argv[first];
+    const std::string folder = as_folder(argv[first]);
     if (folder.empty()) return usage();
-    if (folder.back() != '/') folder += '/';
     const std::optional<int> edge = argc - first == 2 ? parse_number<int>(argv[first + 1]) : kStartEdge;
     if (!edge) return usage();
     const auto size = std::find(Thumb_sizes.begin(), Thumb_sizes.end(), *edge);
@@ -181,6 +231,7 @@ int main(int argc, char** argv) {
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    bench::StallProbe stalls;
     TMainForm form;
     form.FormCreate();
     form.show();
@@ -188,38 +239,39 @@ int main(int argc, char** argv) {
     // Choosing the size rebuilds the (still empty) view; selecting the folder's
     // node then rebuilds it for the folder, and that is what is timed.
     form.thumb_size_ComboBox->setCurrentIndex(static_cast<int>(size - Thumb_sizes.begin()));
-    TTreeNode* root = form.TreeView->TopNode();
-    form.AddTreeNode(root, folder, folder);
-    TTreeNode* node = root->Child(root->childCount() - 1);
+    TTreeNode* node = folder_node(form, folder);
 
     QElapsedTimer clock;
     double listed_s = -1;
     QObject::connect(&form.ListView->Items(), &ThumbnailListModel::listing_finished,
                      [&] {
+                         if (listed_s >= 0) return;  // the first visit's listing only
                          listed_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
                          if (listing_only) application.quit();
                      });
     clock.start();
-    form.TreeView->setCurrentItem(node);
-
-    // Poll for the worker's end while the event loop serves its hand-overs and
-    // repaints the window, as it would for a user.
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (form.thumb_thread() == nullptr || form.thumb_thread()->Finished()) application.quit();
-    });
-    poll.start(1);
-    application.exec();
-    const double done_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    const double done_s = show_folder(application, form, node);
 
     const int items = form.ListView->Items().count();
     const int thumbnails = form.thumb_image_list() ? form.thumb_image_list()->count() - 1 : 0;
     const TImageList* images = form.thumb_image_list();
     const double packed_kb =
         images && images->count() > 0 ? static_cast<double>(images->packed_bytes()) / images->count() / 1024 : 0;
-    std::printf("items=%d thumbnails=%d listed_s=%.3f done_s=%.3f peak_mb=%.1f ratio=%.2f packed_kb=%.1f\n",
-                items, thumbnails, listed_s, done_s, test::peak_megabytes(),
-                images ? images->device_pixel_ratio() : 1.0, packed_kb);
+    const double ratio = images ? images->device_pixel_ratio() : 1.0;
+    double other_done_s = -1;
+    double revisit_done_s = -1;
+    if (!other_folder.empty()) {
+        other_done_s = show_folder(application, form, folder_node(form, other_folder));
+        revisit_done_s = show_folder(application, form, node);
+    }
+    std::printf("items=%d thumbnails=%d listed_s=%.3f done_s=%.3f peak_mb=%.1f ratio=%.2f packed_kb=%.1f "
+                "cpu_s=%.3f longest_stall_s=%.3f",
+                items, thumbnails, listed_s, done_s, test::peak_megabytes(), ratio, packed_kb,
+                bench::cpu_seconds(), stalls.longest_stall_s());
+    if (!other_folder.empty()) {
+        std::printf(" other_done_s=%.3f revisit_done_s=%.3f", other_done_s, revisit_done_s);
+    }
+    std::printf("\n");
     std::fflush(stdout);
     if (scroll && view_width > 0) {
         form.setFixedSize(form.ListView->x() + view_width, form.ListView->y() + view_height);

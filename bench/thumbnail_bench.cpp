@@ -11,7 +11,8 @@
 // full decode, `djpeg -dct int -outfile /dev/null FILE` in a process of its
 // own (for a BMP, reading the whole file, the least any full decode costs).
 // Each figure is the best of N runs. Then the probe's time and peak memory on
-// a 12000 x 9000 JPEG made here (baseline and progressive), and on hostile
+// a 12000 x 9000 JPEG made here (baseline and progressive, with each Exif
+// orientation tag), and on hostile
 // files whose headers promise far more than they hold.
 
 #include <algorithm>
@@ -37,6 +38,7 @@
 #include "bench/measures.h"
 #include "tests/support/bmp_files.h"
 #include "tests/support/byte_files.h"
+#include "tests/support/exif_segments.h"
 #include "tests/support/jpeg_files.h"
 #include "tests/support/numbers.h"
 #include "tests/support/scratch_folder.h"
@@ -251,8 +253,16 @@ std::string first_line(const std::string& path) {
 }
 
 void report_child(const char* label, const ChildRun& run, const std::string& result = {}) {
-    std::printf("  %-40s %9.1f ms %9.1f MiB  %s\n", label, run.seconds * 1e3, static_cast<double>(run.peak_kib) / 1024.0,
+    std::printf("  %-52s %9.1f ms %9.1f MiB  %s\n", label, run.seconds * 1e3, static_cast<double>(run.peak_kib) / 1024.0,
                 result.c_str());
+}
+
+// The Exif orientation tags each large file is measured with: every one for
+// the streamed baseline file, whose memory would grow with a turn that held
+// the picture, and none and a quarter turn for the progressive one.
+std::vector<std::uint16_t> large_file_tags(bool progressive) {
+    if (progressive) return {1, 6};
+    return {1, 2, 3, 4, 5, 6, 7, 8};
 }
 
 void measure_large_files(const ScratchFolder& scratch) {
@@ -260,18 +270,24 @@ void measure_large_files(const ScratchFolder& scratch) {
     const std::string probe = probe_path();
     const std::string out = scratch.file("probe.out");
     for (const bool progressive : {false, true}) {
-        const std::string path = scratch.file(progressive ? "large_progressive.jpg" : "large_baseline.jpg");
-        write_synthetic_jpeg(path, 12000, 9000, progressive);
+        const std::string stored = scratch.file(progressive ? "large_progressive.jpg" : "large_baseline.jpg");
+        write_synthetic_jpeg(stored, 12000, 9000, progressive);
         const std::string kind = progressive ? "progressive" : "baseline";
-        std::printf(" %s, %.1f MB\n", kind.c_str(), static_cast<double>(fs::file_size(path)) / 1e6);
-        for (const int edge : kEdges) {
-            const std::string label = "vignettory-thumb --edge " + std::to_string(edge);
-            const ChildRun run = measured(scratch, {probe, "--edge", std::to_string(edge), path}, out);
-            report_child(label.c_str(), run, first_line(out));
-        }
+        std::printf(" %s, %.1f MB\n", kind.c_str(), static_cast<double>(fs::file_size(stored)) / 1e6);
         report_child("djpeg -dct int -outfile /dev/null",
-                     measured(scratch, {"djpeg", "-dct", "int", "-outfile", "/dev/null", path}));
+                     measured(scratch, {"djpeg", "-dct", "int", "-outfile", "/dev/null", stored}));
+        const std::string path = scratch.file("large_tagged.jpg");
+        for (const std::uint16_t tag : large_file_tags(progressive)) {
+            write_bytes(path, with_app1(read_bytes(stored), orientation_exif(ByteOrder::Intel, tag)));
+            for (const int edge : kEdges) {
+                const std::string label =
+                    "orientation " + std::to_string(tag) + ", vignettory-thumb --edge " + std::to_string(edge);
+                const ChildRun run = measured(scratch, {probe, "--edge", std::to_string(edge), path}, out);
+                report_child(label.c_str(), run, first_line(out));
+            }
+        }
         fs::remove(path);
+        fs::remove(stored);
     }
 }
 

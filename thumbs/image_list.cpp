@@ -35,13 +35,21 @@ int TImageList::Add(const vignettory::Picture& picture) {
     if (picture.width() != device_edge_ || picture.height() != device_edge_) {
         throw std::invalid_argument("Picture is not of the image list's picture size");
     }
-    pictures_.push_back(packer_.pack(picture));
-    packed_bytes_ += pictures_.back().stored_bytes();
+    return Add(std::make_shared<const PackedPicture>(packer_.pack(picture)));
+}
+
+int TImageList::Add(std::shared_ptr<const PackedPicture> packed) {
+    if (!packed || packed->edge != device_edge_) {
+        throw std::invalid_argument("Picture is not of the image list's picture size");
+    }
+    const std::size_t bytes = packed->stored_bytes();
+    pictures_.push_back(std::move(packed));
+    packed_bytes_ += bytes;
     return count() - 1;
 }
 
 QPixmap TImageList::pixmap(int index) const {
-    const PackedPicture& packed = pictures_.at(static_cast<std::size_t>(index));
+    const PackedPicture& packed = *pictures_.at(static_cast<std::size_t>(index));
     if (const QPixmap* kept = painted_.object(index)) return *kept;
     if (unpack_check_) unpack_check_(index);
     QImage square(device_edge_, device_edge_, QImage::Format_RGB32);

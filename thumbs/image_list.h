@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     // Adds a copy of `picture` and returns its number. A picture that is not
     // exactly device_edge() x device_edge() is refused with std::invalid_argument.
     int Add(const vignettory::Picture& picture);
+    // Adds an already packed square without copying it: whoever else holds
+    // it (the thumbnail cache) shares its memory. Refused like a picture of
+    // another size when it is none or not device_edge() wide.
+    int Add(std::shared_ptr<const PackedPicture> packed);
 
     // Picture `index` as added, at the list's device pixel ratio. Unpacking
     // takes memory, so this can throw std::bad_alloc.
@@ -47,6 +52,11 @@ public:
     using UnpackCheck = std::function<void(int index)>;
     void set_unpack_check(UnpackCheck check) { unpack_check_ = std::move(check); }
 
+    // Picture `index` as kept, shared with whoever else holds it.
+    std::shared_ptr<const PackedPicture> packed(int index) const {
+        return pictures_.at(static_cast<std::size_t>(index));
+    }
+
     // Memory held by the packed pictures, not counting those unpacked for painting.
     std::size_t packed_bytes() const { return packed_bytes_; }
 
@@ -54,7 +64,7 @@ private:
     int edge_;
     qreal device_pixel_ratio_;
     int device_edge_;
-    std::vector<PackedPicture> pictures_;
+    std::vector<std::shared_ptr<const PackedPicture>> pictures_;
     std::size_t packed_bytes_ = 0;
     PicturePacker packer_;
     mutable PictureUnpacker unpacker_;

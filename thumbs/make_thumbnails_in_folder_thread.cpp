@@ -2,9 +2,8 @@
 
 #include <QString>
 #include <atomic>
-#include <cstdint>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -12,6 +11,8 @@
 #include "log/error_report.h"
 #include "platform/core/directory_search.h"
 #include "platform/core/left_behind.h"
+#include "platform/core/shown_name.h"
+#include "thumbs/picture/cached_thumbnail.h"
 #include "thumbs/picture/decode_ahead.h"
 #include "thumbs/picture/read_ahead.h"
 #include "thumbs/picture/thumbnail_routine.h"
@@ -24,6 +25,7 @@ int Files_count = 0;
 int File_index = 0;
 std::string Log_message_text;
 const Picture* Thumb_bitmap = nullptr;
+std::shared_ptr<const PackedPicture> Thumb_packed;
 
 namespace {
 constexpr int kMachineChoice = -1;
@@ -34,15 +36,23 @@ void Tmake_thumbnails_in_folder::set_decoder_count(int decoders) { decoder_count
 
 // The per-file routine's way back to the main thread: each log line and the
 // finished thumbnail are handed over one at a time, the worker waiting for each.
-class WorkerThumbnailHost : public ThumbnailHost {
+class WorkerThumbnailHost : public PackedThumbnailHost {
 public:
     explicit WorkerThumbnailHost(Tmake_thumbnails_in_folder& worker) : worker_(worker) {}
 
     void send_log_message(const std::string& text) override { worker_.send_log_line(text); }
 
     void update_thumbnails(const Picture& thumb_bitmap) override {
+        worker_.packed_.reset();
         worker_.thumb_ = &thumb_bitmap;
         worker_.Synchronize([this] { worker_.Update_thumbnails(); });
+    }
+
+    void update_packed_thumbnail(std::shared_ptr<const PackedPicture> square) override {
+        worker_.thumb_ = nullptr;
+        worker_.packed_ = std::move(square);
+        worker_.Synchronize([this] { worker_.Update_thumbnails(); });
+        worker_.packed_.reset();
     }
 
 private:
@@ -57,10 +67,11 @@ class ReadAheadPastStalls : public ReadAheadRequests {
 public:
     explicit ReadAheadPastStalls(std::shared_ptr<WorkCrew> crew) : crew_(std::move(crew)) {}
 
-    std::int64_t ask(const std::string& path, std::int64_t max_bytes) override {
-        if (left_behind::is_being_read(path)) return 0;
+    AskedBytes ask(const std::string& path, const PictureReader& reader, int edge, std::int64_t max_bytes,
+                   bool may_wait) override {
+        if (left_behind::is_being_read(path)) return {};
         const WorkCrew::Reading reading(crew_, path);
-        return system_.ask(path, max_bytes);
+        return system_.ask(path, reader, edge, max_bytes, may_wait);
     }
 
 private:
@@ -79,7 +90,7 @@ void Tmake_thumbnails_in_folder::Execute() {
             return;
         }
         ReadAheadPastStalls system(Crew());
-        ReadAhead read_ahead(Folder_path, system);
+        ReadAhead read_ahead(Folder_path, system, Thumb_size);
         list_folder(read_ahead);
         Synchronize([this] { Set_Progress_Max(); });
         make_thumbnails(read_ahead);
@@ -117,7 +128,7 @@ void Tmake_thumbnails_in_folder::make_thumbnails(ReadAhead& read_ahead) {
     // A stop asked for during a hand-over means the view is moving to another
     // folder: the current file is still made, but nothing more of this folder
     // is read ahead or decoded to hold up the next one's reading.
-    DecodeAhead ahead({Folder_path, Thumb_size, listed_names_}, decoders, read_ahead, Crew(),
+    DecodeAhead ahead({Folder_path, Thumb_size, listed_names_}, Cache.get(), decoders, read_ahead, Crew(),
                       [this] { return Terminated(); });
     WorkerThumbnailHost host(*this);
     for (file_index_ = 0; file_index_ < files_count_ && !Terminated(); ++file_index_) {
@@ -160,20 +171,23 @@ void Tmake_thumbnails_in_folder::Get_File_Name() {
 void Tmake_thumbnails_in_folder::Update_thumbnails() {
     File_index = file_index_;
     Thumb_bitmap = thumb_;
+    Thumb_packed = packed_;
     try {
         Window->set_progress_position(File_index);
-        if (Thumb_bitmap != nullptr && !Thumb_bitmap->empty()) {
+        if (Thumb_packed) {
+            Window->put_thumbnail(File_index, Thumb_packed);
+        } else if (Thumb_bitmap != nullptr && !Thumb_bitmap->empty()) {
             Window->put_thumbnail(File_index, *Thumb_bitmap);
         }
     } catch (...) {
         report_error(*Window, "Tmake_thumbnails_in_folder.Update_thumbnails;");
     }
+    Thumb_packed.reset();  // the window keeps what it shows
 }
 
 void Tmake_thumbnails_in_folder::Send_Log_Message() {
     Log_message_text = log_text_;
-    Window->AddLogLine(QString::fromUtf8(Log_message_text.data(),
-                                         static_cast<qsizetype>(Log_message_text.size())));
+    Window->AddLogLine(QString::fromStdString(shown_name(Log_message_text)));
 }
 
 }  // namespace vignettory

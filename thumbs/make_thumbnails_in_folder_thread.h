@@ -4,6 +4,7 @@
 // itself: every read or change of its window is one of five short steps it
 // hands to the main thread and waits for.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 namespace vignettory {
 
 class ReadAhead;
+class ThumbnailCache;
+struct PackedPicture;
 class ThumbnailWindow;
 
 // What the main-thread steps work with. They are written inside the steps
@@ -23,6 +26,8 @@ extern int Files_count;                // items in the list after the listing ph
 extern int File_index;                 // the item being processed
 extern std::string Log_message_text;   // one line for the program log
 extern const Picture* Thumb_bitmap;    // the finished thumbnail, valid during the hand-over
+// The finished thumbnail packed, in Thumb_bitmap's place when set.
+extern std::shared_ptr<const PackedPicture> Thumb_packed;
 
 // Result codes of Execute.
 inline constexpr int kWorkerRunning = 0;
@@ -34,6 +39,7 @@ public:
     std::string Folder_path;  // ends in "/"; empty for the storage root
     int Thumb_size = 0;       // in screen pixels: the image list's device edge
     ThumbnailWindow* Window = nullptr;  // what the main-thread steps work on
+    std::shared_ptr<ThumbnailCache> Cache;  // squares kept across rebuilds
 
     // How many decoders make the next pictures ahead of the worker: 0 for
     // none, by default one fewer than the machine's cores (at least one).
@@ -64,6 +70,7 @@ private:
     std::string file_name_;                 // the item being processed
     std::string log_text_;
     const Picture* thumb_ = nullptr;
+    std::shared_ptr<const PackedPicture> packed_;
 
     friend class WorkerThumbnailHost;
 };

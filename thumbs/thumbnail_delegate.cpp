@@ -12,6 +12,7 @@
 #include <QStyleOptionViewItem>
 #include <QTransform>
 #include <QWidget>
+#include <cmath>
 
 namespace vignettory {
 namespace {
@@ -28,16 +29,18 @@ QPixmap as_the_style_shows(const QPixmap& picture, const QStyleOptionViewItem& o
     return picture;
 }
 
+// Whether `picture` has, within a pixel, as many pixels as `area` covers on
+// the device: it was made for the scale it is painted at.
+bool made_for_the_device(const QRect& area, const QPixmap& picture, const QTransform& to_device) {
+    return std::abs(picture.width() - area.width() * to_device.m11()) < 1.0 &&
+           std::abs(picture.height() - area.height() * to_device.m22()) < 1.0;
+}
+
 // Copies every pixel of `picture` onto the device, its top-left corner on the
 // device pixel nearest to the top-left corner of `area`.
 void draw_unscaled(QPainter& painter, const QRect& area, const QPixmap& picture) {
     const QTransform to_device = painter.deviceTransform();
-    bool invertible = false;
-    const QTransform from_device = to_device.inverted(&invertible);
-    if (!invertible || to_device.type() > QTransform::TxScale) {
-        painter.drawPixmap(area, picture);
-        return;
-    }
+    const QTransform from_device = to_device.inverted();
     const QPointF corner = to_device.map(QPointF(area.topLeft()));
     painter.save();
     // World coordinates become device pixels, starting at that corner.
@@ -48,6 +51,27 @@ void draw_unscaled(QPainter& painter, const QRect& area, const QPixmap& picture)
     const QRectF pixels(picture.rect());
     painter.drawPixmap(pixels, picture, pixels);
     painter.restore();
+}
+
+void draw_scaled(QPainter& painter, const QRect& area, const QPixmap& picture) {
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(QRectF(area), picture, QRectF(picture.rect()));
+    painter.restore();
+}
+
+// Fills `area` with `picture`: pixel for pixel where the picture was made for
+// the device's scale; scaled to fit where it was made for another (the window
+// has moved to another screen and the thumbnails are not made again yet), so
+// that it never spills over the caption and the neighbours.
+void draw_at_item_size(QPainter& painter, const QRect& area, const QPixmap& picture) {
+    const QTransform to_device = painter.deviceTransform();
+    if (to_device.isInvertible() && to_device.type() <= QTransform::TxScale &&
+        made_for_the_device(area, picture, to_device)) {
+        draw_unscaled(painter, area, picture);
+    } else {
+        draw_scaled(painter, area, picture);
+    }
 }
 
 }  // namespace
@@ -67,7 +91,7 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     item.icon = QIcon();
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
     const QRect area = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &item, widget);
-    draw_unscaled(*painter, area, as_the_style_shows(picture, item, *style));
+    draw_at_item_size(*painter, area, as_the_style_shows(picture, item, *style));
 }
 
 }  // namespace vignettory

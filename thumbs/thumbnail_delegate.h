@@ -1,9 +1,10 @@
 #pragma once
 // Paints the icon list's items. The style lays out and draws each item as
-// usual, but its picture is copied onto the screen pixel for pixel: a
-// thumbnail made at the screen's resolution must show exactly as made. Left
-// to Qt, a picture of 188 pixels for an icon of 150 points at a scale of 1.25
-// (187.5 pixels) would be resampled.
+// usual, but a picture made at the screen's resolution is copied onto the
+// screen pixel for pixel: a thumbnail must show exactly as made. Left to Qt,
+// a picture of 188 pixels for an icon of 150 points at a scale of 1.25 (187.5
+// pixels) would be resampled. A picture made for another scale (the window
+// has just moved to another screen) is scaled to the item's size instead.
 
 #include <QModelIndex>
 #include <QPainter>

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "platform/core/shown_name.h"
 #include "thumbs/image_list.h"
 #include "thumbs/image_numbers.h"
 
@@ -58,7 +59,7 @@ QVariant ThumbnailListModel::picture(int image_index) const {
 }
 
 void ThumbnailListModel::append(std::string file_name) {
-    QString caption = QString::fromUtf8(file_name.data(), static_cast<qsizetype>(file_name.size()));
+    QString caption = QString::fromStdString(shown_name(file_name));
     items_.push_back({std::move(file_name), std::move(caption), kPlaceholderImage});
     if (!announce_timer_.isActive()) announce_timer_.start();
 }

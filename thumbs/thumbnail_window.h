@@ -3,6 +3,7 @@
 // shows its folder, and nothing more. The window implements it; the worker
 // calls it only inside its hand-over steps, on the main thread.
 
+#include <memory>
 #include <string>
 
 #include "log/log_line_writer.h"
@@ -10,6 +11,7 @@
 namespace vignettory {
 
 class Picture;
+struct PackedPicture;
 
 class ThumbnailWindow : public LogLineWriter {
 public:
@@ -25,6 +27,8 @@ public:
 
     // Adds the picture to the window's thumbnails and shows it for the item.
     virtual void put_thumbnail(int index, const Picture& thumbnail) = 0;
+    // The same for a square already packed, shared with whoever else holds it.
+    virtual void put_thumbnail(int index, std::shared_ptr<const PackedPicture> thumbnail) = 0;
 
 protected:
     ~ThumbnailWindow() = default;

@@ -4,8 +4,9 @@
 //   vignettory-thumb [--edge N] [--out DIR] [--read-ahead] FILE...
 //
 // Log lines go to stderr as the program would log them (without time stamp);
-// stdout gets one line per file, "FILE<TAB>W x H -> w x h" or "FILE<TAB>none";
-// with --out, DIR/NAME.ppm holds each thumbnail as a binary PPM. With
+// stdout gets one line per file, "FILE<TAB>W x H -> w x h" or "FILE<TAB>none",
+// W x H being the picture as it is shown (a JPEG turned by its orientation
+// tag); with --out, DIR/NAME.ppm holds each thumbnail as a binary PPM. With
 // --read-ahead the system reads the next files ahead while one is decoded, as
 // the program's worker has it do.
 
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
     }
     // The files are whole paths here, so the read-ahead's folder is empty.
     vignettory::SystemReadAhead system;
-    vignettory::ReadAhead read_ahead("", system);
+    vignettory::ReadAhead read_ahead("", system, options->edge);
     if (options->read_ahead) {
         for (const std::string& file : options->files) read_ahead.add(file);
     }

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "thumbs/picture/picture_file.h"
+#include "thumbs/picture/read_plan.h"
 #include "thumbs/picture/sampler.h"
 
 namespace vignettory {
@@ -174,6 +176,34 @@ Bmp image_size(Bmp b, std::uint32_t size) {
     return b;
 }
 
+Bmp rle8(int width, int height, Bytes codes);
+
+Bmp os2_v2(Bmp b, std::uint32_t header_size) {
+    b.header_size = header_size;
+    return b;
+}
+
+// Unused bytes between the table and the pixels, which only the file
+// header's offset of the pixels tells about.
+Bmp gap(Bmp b, std::size_t size) {
+    b.gap = Bytes(size, 0x5A);
+    b.data_offset = b.pixel_offset();
+    return b;
+}
+
+// A table with fewer entries than the bit depth allows, in a header without a
+// colours-used field, found by the offset of the pixels.
+Bmp short_table(Bmp b, std::size_t entries) {
+    b.table.resize(entries);
+    b.data_offset = b.pixel_offset();
+    return b;
+}
+
+Bmp offset_at(Bmp b, std::int64_t from_pixels) {
+    b.data_offset = static_cast<std::uint32_t>(b.pixel_offset() + from_pixels);
+    return b;
+}
+
 Bmp bogus_offsets(Bmp b) {
     b.file_size = 7;
     b.data_offset = 0xFFFFFFF0;
@@ -232,6 +262,40 @@ INSTANTIATE_TEST_SUITE_P(Reader, BmpLayouts, testing::Values(
     LayoutCase{"HeaderOf64BytesReadAsWindows", [] { Bmp b = bmp(3, 2, 24, kRgb24); b.header_size = 64; return b; }(),
                {"rgb", "wky"}},
     LayoutCase{"BogusOffsetAndFileSizeIgnored", bogus_offsets(bmp(3, 2, 24, kRgb24)), {"rgb", "wky"}},
+    // Where the file header's offset of the pixels lies past the headers and
+    // inside the file, the pixels start there; anywhere else, after the table.
+    LayoutCase{"OffsetPastAGapAfterTheTable", gap(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}})), 6),
+               {"rgb", "wky"}},
+    LayoutCase{"OffsetPastAGapAfterTheHeader", gap(bmp(3, 2, 24, kRgb24), 1000), {"rgb", "wky"}},
+    LayoutCase{"OffsetPastAGapAfterTheMasks",
+               gap(bit_fields(bmp(3, 1, 16, rows({le16({0xF800, 0x07E0, 0x001F})})), kInfoHeaderSize,
+                              {0xF800, 0x07E0, 0x001F}), 2),
+               {"rgb"}},
+    LayoutCase{"OffsetInsideTheTableIgnored", offset_at(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}})), -4),
+               {"rgb", "wky"}},
+    LayoutCase{"OffsetInsideTheMasksIgnored",
+               offset_at(bit_fields(bmp(3, 1, 16, rows({le16({0xF800, 0x07E0, 0x001F})})), kInfoHeaderSize,
+                                    {0xF800, 0x07E0, 0x001F}), -2),
+               {"rgb"}},
+    LayoutCase{"OffsetAtTheEndOfTheFileIgnored", offset_at(bmp(3, 2, 24, kRgb24), 24), {"rgb", "wky"}},
+    LayoutCase{"OffsetNearTheEndCutsThePixels", offset_at(bmp(3, 2, 24, kRgb24), 12), {"kkk", "rgb"}},
+    LayoutCase{"Os2ShortTable", short_table(os2(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}}))), 7),
+               {"rgb", "wky"}},
+    LayoutCase{"Os2ShortTableIndexBeyondItIsBlack", short_table(os2(bmp(3, 1, 4, rows({{0x12, 0x70}}))), 5),
+               {"rgk"}},
+    LayoutCase{"Os2ShortTableAndAGap",
+               [] { Bmp b = os2(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}}))); b.table.resize(8); b.gap = {0, 0};
+                    b.data_offset = b.pixel_offset(); return b; }(),
+               {"rgb", "wky"}},
+    LayoutCase{"Os2v2Header16", os2_v2(bmp(3, 2, 24, kRgb24), 16), {"rgb", "wky"}},
+    LayoutCase{"Os2v2Header16Bits8", os2_v2(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}})), 16), {"rgb", "wky"}},
+    LayoutCase{"Os2v2Header16ShortTable",
+               short_table(os2_v2(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}})), 16), 7), {"rgb", "wky"}},
+    LayoutCase{"Os2v2Header24ImageSize", image_size(os2_v2(bmp(3, 2, 24, kRgb24), 24), 12), {"kkk", "wky"}},
+    LayoutCase{"Os2v2Header20Rle8",
+               os2_v2(rle8(3, 1, {0x02, 0x01, 0x01, 0x02, 0x00, 0x01}), 20), {"rrg"}},
+    LayoutCase{"Os2v2Header36ColoursUsed",
+               colours_used(os2_v2(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}})), 36), 7), {"rgb", "wky"}},
     LayoutCase{"TableOfATrueColourFileIsSkipped",
                [] { Bmp b = bmp(3, 2, 24, kRgb24); b.colours_used = 3; b.table = table_of(3); return b; }(),
                {"rgb", "wky"}},
@@ -359,7 +423,12 @@ INSTANTIATE_TEST_SUITE_P(Reader, FailingBmps, testing::Values(
     FailingCase{"EndsInsideLongHeader", [] { Bmp b = bmp(3, 2, 24, {}); b.header_size = kV5HeaderSize; return cut(b, kFileHeaderSize + 100); }()},
     FailingCase{"EndsInsideOs2Header", cut(os2(bmp(3, 2, 24, {})), kFileHeaderSize + 10)},
     FailingCase{"HeaderSize0", changed([](Bmp& b) { b.header_size = 0; })},
-    FailingCase{"HeaderSize16", changed([](Bmp& b) { b.header_size = 16; })},
+    FailingCase{"HeaderSize13", changed([](Bmp& b) { b.header_size = 13; })},
+    FailingCase{"HeaderSize15", changed([](Bmp& b) { b.header_size = 15; })},
+    FailingCase{"HeaderSize18", changed([](Bmp& b) { b.header_size = 18; })},
+    FailingCase{"Os2v2Huffman",
+                os2_v2(bit_fields(bmp(3, 1, 16, rows({le16({0xF800, 0x07E0, 0x001F})})), 20, {}), 20).bytes()},
+    FailingCase{"EndsInsideOs2v2Header", cut(os2_v2(bmp(3, 2, 24, {}), 16), kFileHeaderSize + 14)},
     FailingCase{"HeaderSize39", changed([](Bmp& b) { b.header_size = 39; })},
     FailingCase{"HeaderSizeBeyondTheFile", changed([](Bmp& b) { b.header_size = 0xFFFFFFFF; })},
     FailingCase{"Planes2", changed([](Bmp& b) { b.planes = 2; })},
@@ -676,6 +745,72 @@ TEST(BmpScaling, RunLengthMatchesUncompressed) {
     for (const int edge : {10, 41, 57, 130}) {
         EXPECT_EQ(read_bytes(runs.bytes(), edge).picture, read_bytes(plain.bytes(), edge).picture) << "edge " << edge;
     }
+}
+
+// ---------------------------------------------------------------------------
+// What the reader says it reads: every byte that matters, so that a file
+// whose other bytes are all changed gives the same picture.
+
+struct PlanCase {
+    const char* name;
+    Bmp bmp;
+    int edge;
+};
+
+class BmpReadPlans : public testing::TestWithParam<PlanCase> {};
+
+TEST_P(BmpReadPlans, CoverEveryByteThatMatters) {
+    const PlanCase& c = GetParam();
+    const test::ScratchFolder folder;
+    const Bytes bytes = c.bmp.bytes();
+    const ReadPlan plan = bmp_read_plan(PictureFile(folder.write("picture.bmp", bytes)), c.edge);
+    Bytes others_changed(bytes.size(), 0xA5);
+    for (const ByteRange& range : plan.ranges()) {
+        ASSERT_LE(range.end, static_cast<std::int64_t>(bytes.size()));
+        std::copy(bytes.begin() + range.begin, bytes.begin() + range.end, others_changed.begin() + range.begin);
+    }
+    const ScaledPicture expected = read_bytes(bytes, c.edge);
+    ASSERT_FALSE(expected.picture.empty());
+    EXPECT_EQ(read_bytes(others_changed, c.edge).picture, expected.picture);
+}
+
+Bytes varied_bytes(std::size_t count) {
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 % 251);
+    return bytes;
+}
+
+Bmp cut_pixels(Bmp b, std::size_t kept) {
+    b.pixels.resize(kept);
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, BmpReadPlans, testing::Values(
+    PlanCase{"Bits24Shrinking", store24(patterned(600, 400)), 64},
+    PlanCase{"Bits24TopDown", store24(patterned(600, 400), true), 64},
+    PlanCase{"Bits24Growing", store24(patterned(10, 5)), 64},
+    PlanCase{"RowsWiderThanOneRead", store24(patterned(70001, 12)), 10000},
+    PlanCase{"Bits8", store(patterned(300, 200), 8, false, [](Rgb p) { return p.r % 8; }), 50},
+    PlanCase{"Bits1Combined", store1(patterned(400, 300)), 100},
+    PlanCase{"CutShort", cut_pixels(store24(patterned(600, 400)), 600 * 3 * 250 + 7), 64},
+    PlanCase{"GapBeforeThePixels", gap(store24(patterned(600, 400)), 3000), 64},
+    PlanCase{"BitFields", bit_fields(bmp(300, 100, 16, varied_bytes(60000)), kInfoHeaderSize, {0xF800, 0x07E0, 0x001F}), 64},
+    PlanCase{"Os2ShortTable", short_table(os2(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}}))), 7), 3},
+    PlanCase{"Rle8", rle8(4, 2, {0x02, 0x01, 0x02, 0x02, 0x00, 0x00, 0x04, 0x03, 0x00, 0x01}), 64}),
+    test::ParamName{});
+
+// A 24-bit picture shrunk to 64 x 42: the 54 header bytes and, of each of
+// the 42 picked rows, the bytes from its first to its last picked column.
+TEST(BmpReadPlan, OfAShrunkPictureIsItsHeadersAndPickedRows) {
+    const test::ScratchFolder folder;
+    const std::string path = folder.write("picture.bmp", test::solid_bmp(6000, 4000, {1, 2, 3}));
+    const ReadPlan plan = bmp_read_plan(PictureFile(path), 64);
+    ASSERT_EQ(plan.ranges().size(), 43u);
+    EXPECT_EQ(plan.ranges()[0], (ByteRange{0, kFileHeaderSize + kInfoHeaderSize}));
+    for (std::size_t i = 1; i < plan.ranges().size(); ++i) {
+        EXPECT_LE(plan.ranges()[i].end - plan.ranges()[i].begin, 6000 * 3);
+    }
+    EXPECT_LT(plan.bytes(), 42 * 6000 * 3 + 54);
 }
 
 }  // namespace

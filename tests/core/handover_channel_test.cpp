@@ -104,6 +104,10 @@ protected:
         return MainThreadLink{
             [this] { return loop_.is_current(); },
             [this](std::shared_ptr<HandoverChannel> channel) {
+                if (fail_loop_wakeups_ && loop_.is_current()) {
+                    ++failed_loop_wakeups_;
+                    throw std::bad_alloc();
+                }
                 if (fail_wakeups_) {
                     if (before_failing_) before_failing_();
                     throw std::bad_alloc();
@@ -115,6 +119,21 @@ protected:
                     served_per_wakeup_.push_back(steps_ - before);
                 });
             }};
+    }
+
+    // Pins the loop to one of the cores this process may use and returns
+    // another for the worker; -1 when there is only one.
+    int pin_loop_beside_worker_core() {
+        cpu_set_t mine;
+        EXPECT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+        std::vector<int> cpus;
+        for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu)
+            if (CPU_ISSET(cpu, &mine)) cpus.push_back(cpu);
+        if (cpus.size() < 2) return -1;
+        bool loop_pinned = false;
+        loop_.run_and_wait([&] { loop_pinned = pin_to_cpu(cpus[0]); });
+        EXPECT_TRUE(loop_pinned);
+        return cpus[1];
     }
 
     // A step that counts itself, and the steps that ran off the loop.
@@ -140,6 +159,9 @@ protected:
     std::atomic<int> off_loop_{0};
     std::atomic<bool> fail_wakeups_{false};
     std::function<void()> before_failing_;
+    // Fails the wake-ups the main thread sends itself after a long run.
+    std::atomic<bool> fail_loop_wakeups_{false};
+    std::atomic<int> failed_loop_wakeups_{0};
 
 private:
     // Written and read on the loop only.
@@ -200,15 +222,8 @@ TEST_F(HandoverChannelTest, RunsAStepAtOnceOnTheMainThread) {
 // watch for the next request: a burst is then served in runs of several
 // steps per wake-up, and the loop still gets turns for its other work.
 TEST_F(HandoverChannelTest, ServesABurstInRunsAndLetsTheLoopTakeTurns) {
-    cpu_set_t mine;
-    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
-    std::vector<int> cpus;
-    for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu)
-        if (CPU_ISSET(cpu, &mine)) cpus.push_back(cpu);
-    if (cpus.size() < 2) GTEST_SKIP() << "needs two cores";
-    bool loop_pinned = false;
-    loop_.run_and_wait([&] { loop_pinned = pin_to_cpu(cpus[0]); });
-    ASSERT_TRUE(loop_pinned);
+    const int worker_cpu = pin_loop_beside_worker_core();
+    if (worker_cpu < 0) GTEST_SKIP() << "needs two cores";
 
     // Other work of the loop, which posts itself again each time it runs.
     std::atomic<int> turns{0};
@@ -221,7 +236,7 @@ TEST_F(HandoverChannelTest, ServesABurstInRunsAndLetsTheLoopTakeTurns) {
 
     int requests = 0;
     std::thread worker([&] {
-        if (!pin_to_cpu(cpus[1])) return;
+        if (!pin_to_cpu(worker_cpu)) return;
         while (requests < 2000 || turns < 3) {
             hand_over(*channel_, [&] { count_step(); });
             ++requests;
@@ -234,6 +249,38 @@ TEST_F(HandoverChannelTest, ServesABurstInRunsAndLetsTheLoopTakeTurns) {
     EXPECT_EQ(seen.steps, requests);
     EXPECT_GT(*std::max_element(seen.served_per_wakeup.begin(), seen.served_per_wakeup.end()), 1);
     EXPECT_EQ(static_cast<int>(seen.served_per_wakeup.size()), wakeups_.load());
+}
+
+// After a long run the main thread finds the next request waiting and asks
+// for a turn of its own: where that wake-up cannot be posted, it serves the
+// request at once instead of leaving the worker waiting for nobody. Whether
+// the next request is there when a run ends is up to the two threads, so
+// the burst goes on until that has happened.
+TEST_F(HandoverChannelTest, ServesTheNextRequestAtOnceWhenItsWakeUpFails) {
+    const int worker_cpu = pin_loop_beside_worker_core();
+    if (worker_cpu < 0) GTEST_SKIP() << "needs two cores";
+    fail_loop_wakeups_ = true;
+
+    constexpr int kMostRequests = 2000000;
+    int requests = 0;
+    bool worker_refused = false;
+    std::thread worker([&] {
+        if (!pin_to_cpu(worker_cpu)) return;
+        try {
+            while (failed_loop_wakeups_ == 0 && requests < kMostRequests) {
+                hand_over(*channel_, [&] { count_step(); });
+                ++requests;
+            }
+        } catch (const std::bad_alloc&) {
+            worker_refused = true;
+        }
+    });
+    worker.join();
+    const Seen seen = loop_side();
+    EXPECT_FALSE(worker_refused);
+    EXPECT_EQ(seen.steps, requests);
+    EXPECT_EQ(off_loop_.load(), 0);
+    if (failed_loop_wakeups_ == 0) GTEST_SKIP() << "no run ended with a request waiting";
 }
 
 // As while the main thread waits for the worker's end: every step is served

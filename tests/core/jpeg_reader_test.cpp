@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/byte_files.h"
+#include "tests/support/exif_segments.h"
 #include "tests/support/jpeg_files.h"
 #include "tests/support/param_name.h"
 #include "tests/support/picture_printing.h"
@@ -35,6 +37,7 @@
 #include "thumbs/picture/fitting.h"
 #include "thumbs/picture/limits.h"
 #include "thumbs/picture/sampler.h"
+#include "thumbs/thumb_sizes.h"
 
 namespace vignettory {
 namespace {
@@ -124,6 +127,63 @@ Picture picks_from(const Picture& full, int edge) {
     return sampler.take();
 }
 
+// The two plain turns that the eight orientations are made of, written from
+// their meaning: a quarter turn clockwise, and a mirror image.
+Picture turned_clockwise(const Picture& picture) {
+    Picture turned(picture.height(), picture.width());
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) turned.set_pixel(picture.height() - 1 - y, x, picture.pixel(x, y));
+    }
+    return turned;
+}
+
+Picture mirrored_left_right(const Picture& picture) {
+    Picture mirrored(picture.width(), picture.height());
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) mirrored.set_pixel(picture.width() - 1 - x, y, picture.pixel(x, y));
+    }
+    return mirrored;
+}
+
+// What an Orientation tag asks for, as plain turns applied in order.
+struct Turn {
+    const char* name;
+    std::uint16_t tag;
+    std::vector<Picture (*)(const Picture&)> steps;
+};
+
+void PrintTo(const Turn& turn, std::ostream* out) { *out << turn.name; }
+
+const Turn kTurns[] = {
+    {"tag1_as_stored", 1, {}},
+    {"tag2_mirrored_left_right", 2, {mirrored_left_right}},
+    {"tag3_turned_half_way", 3, {turned_clockwise, turned_clockwise}},
+    {"tag4_mirrored_top_bottom", 4, {turned_clockwise, turned_clockwise, mirrored_left_right}},
+    {"tag5_transposed", 5, {turned_clockwise, mirrored_left_right}},
+    {"tag6_turned_clockwise", 6, {turned_clockwise}},
+    {"tag7_transversed", 7, {turned_clockwise, turned_clockwise, turned_clockwise, mirrored_left_right}},
+    {"tag8_turned_anticlockwise", 8, {turned_clockwise, turned_clockwise, turned_clockwise}},
+};
+
+Picture turned_by(const Turn& turn, Picture picture) {
+    for (const auto step : turn.steps) picture = step(picture);
+    return picture;
+}
+
+// Every edge the program asks for: the six of the size selector, on screens
+// of every scale, and all the others between them.
+std::vector<int> thumbnail_edges() {
+    std::vector<int> edges;
+    for (int edge = Thumb_sizes.front(); edge <= Thumb_sizes.back(); ++edge) edges.push_back(edge);
+    for (const int edge : Thumb_sizes) {
+        for (const double scale : {1.25, 1.5, 1.75, 2.0, 2.5, 3.0}) {
+            const int device_edge = static_cast<int>(std::lround(edge * scale));
+            if (device_edge > Thumb_sizes.back()) edges.push_back(device_edge);
+        }
+    }
+    return edges;
+}
+
 class JpegTest : public testing::Test {
 public:
     void SetUp() override {
@@ -144,6 +204,13 @@ public:
         const fs::path jpeg = file(name + ".jpg");
         test::encode_with_cjpeg(test::samples_of(width, height, grey ? 1 : 3, sample_at), options, jpeg);
         return jpeg;
+    }
+
+    // The same file with an Exif segment whose Orientation tag is `tag`.
+    fs::path tagged(const fs::path& jpeg, std::uint16_t tag, test::ByteOrder order) {
+        const fs::path path = file(jpeg.stem().string() + "_tag" + std::to_string(tag) + ".jpg");
+        write_bytes(path, test::with_app1(read_bytes(jpeg), test::orientation_exif(order, tag)));
+        return path;
     }
 
     // djpeg's full-size decode with the reader's settings: accurate integer
@@ -202,6 +269,23 @@ TEST_P(JpegLayouts, ThumbnailsPickFromTheFullDecode) {
     for (const int edge : edges()) {
         SCOPED_TRACE("edge " + std::to_string(edge));
         EXPECT_TRUE(test::same_pixels(read_jpeg_scaled(jpeg, edge).picture, picks_from(full, edge)));
+    }
+}
+
+// Turned pictures read their picked rows and columns from other places of
+// the stored one, in every layout's row skipping.
+TEST_P(JpegLayouts, TurnedThumbnailsPickFromTheTurnedFullDecode) {
+    const Layout& layout = GetParam();
+    const fs::path jpeg = make_jpeg("picture", layout.width, layout.height, layout.grey,
+                                    layout.cjpeg_options);
+    const Picture full = djpeg(jpeg, layout.grey);
+    for (const Turn& turn : {kTurns[5], kTurns[6], kTurns[2]}) {
+        const fs::path turned_file = tagged(jpeg, turn.tag, test::ByteOrder::Intel);
+        const Picture turned = turned_by(turn, full);
+        for (const int edge : edges()) {
+            SCOPED_TRACE(std::string(turn.name) + ", edge " + std::to_string(edge));
+            EXPECT_TRUE(test::same_pixels(read_jpeg_scaled(turned_file, edge).picture, picks_from(turned, edge)));
+        }
     }
 }
 
@@ -288,6 +372,49 @@ TEST_F(JpegTest, GreyIsQuantisedToAtMost236Greys) {
     }
     EXPECT_LE(greys.size(), 236u);
     EXPECT_GT(greys.size(), 200u);  // quantised, not flattened
+}
+
+// ---------------------------------------------------------------------------
+// Photographs turned as their Exif Orientation tag says: the thumbnail is
+// djpeg's full decode turned, then fitted by its turned sides.
+
+class JpegOrientations : public JpegTest, public testing::WithParamInterface<Turn> {};
+
+TEST_P(JpegOrientations, ThumbnailIsTheTurnedFullDecodeFitted) {
+    const Turn& turn = GetParam();
+    // Wider than high, and no two rows or columns alike, so that every turn
+    // and mirror image shows. Even sides, so that many target pixels' centres
+    // fall on a border between two source pixels, where picking from the
+    // stored picture and then turning would pick the neighbour.
+    const fs::path jpeg = make_jpeg("stored", 48, 30, false, "-sample 2x2");
+    const Picture turned = turned_by(turn, djpeg(jpeg, false));
+    for (const auto order : {test::ByteOrder::Intel, test::ByteOrder::Motorola}) {
+        SCOPED_TRACE(order == test::ByteOrder::Intel ? "intel" : "motorola");
+        const fs::path turned_file = tagged(jpeg, turn.tag, order);
+        const ScaledPicture full_size = read_jpeg_scaled(turned_file, 48);
+        EXPECT_EQ(full_size.source_width, turned.width());
+        EXPECT_EQ(full_size.source_height, turned.height());
+        EXPECT_TRUE(test::same_pixels(full_size.picture, turned));
+        for (const int edge : thumbnail_edges()) {
+            SCOPED_TRACE("edge " + std::to_string(edge));
+            const ScaledPicture result = read_jpeg_scaled(turned_file, edge);
+            ASSERT_TRUE(test::same_pixels(result.picture, picks_from(turned, edge)));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, JpegOrientations, testing::ValuesIn(kTurns), test::ParamName{});
+
+// Only the first APP1 segment with Exif data counts, wherever other APP1
+// segments (XMP) stand before it.
+TEST_F(JpegTest, FirstExifSegmentCounts) {
+    const fs::path jpeg = make_jpeg("stored", 21, 13, false, "");
+    Bytes bytes = test::with_app1(read_bytes(jpeg), test::orientation_exif(test::ByteOrder::Intel, 3));
+    bytes = test::with_app1(bytes, test::orientation_exif(test::ByteOrder::Motorola, 6));
+    bytes = test::with_app1(bytes, test::text_bytes("http://ns.adobe.com/xap/1.0/"));
+    const fs::path path = file("two_exif.jpg");
+    write_bytes(path, bytes);
+    EXPECT_TRUE(test::same_pixels(read_jpeg_scaled(path, 21).picture, turned_clockwise(djpeg(jpeg, false))));
 }
 
 // ---------------------------------------------------------------------------
@@ -461,6 +588,20 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegFailures, testing::Values(
         Bytes bytes = small_jpeg(test, "");
         bytes.resize(bytes.size() - 2);  // the end-of-picture marker
         bytes.insert(bytes.end(), {0xff, 0xc4, 0x00, 0x03, 0x00, 0xff, 0xd9});
+        write_bytes(path, bytes);
+    }},
+    BadFile{"turned_with_a_broken_table_after_the_picture", [](JpegTest& test, const fs::path& path) {
+        Bytes bytes = test::with_app1(small_jpeg(test, ""), test::orientation_exif(test::ByteOrder::Intel, 6));
+        bytes.resize(bytes.size() - 2);
+        bytes.insert(bytes.end(), {0xff, 0xc4, 0x00, 0x03, 0x00, 0xff, 0xd9});
+        write_bytes(path, bytes);
+    }},
+    BadFile{"exif_segment_alone", [](JpegTest&, const fs::path& path) {
+        write_bytes(path, test::with_app1({0xff, 0xd8}, test::orientation_exif(test::ByteOrder::Intel, 6)));
+    }},
+    BadFile{"cut_inside_the_exif_segment", [](JpegTest& test, const fs::path& path) {
+        Bytes bytes = test::with_app1(small_jpeg(test, ""), test::orientation_exif(test::ByteOrder::Intel, 6));
+        bytes.resize(2 + 4 + 12);
         write_bytes(path, bytes);
     }},
     // A file too large to read whole: it fails before anything is allocated

@@ -24,12 +24,13 @@ using Source = Rgb (*)(std::int64_t, std::int64_t);
 
 struct Shape {
     std::int64_t width, height;
-    int target_width, target_height;
+    int target_width, target_height;  // of the turned picture
     Mode mode;
+    Orientation orientation = Orientation::Normal;
 };
 
 Picture feed_rows(const Shape& s, Source source, const std::vector<std::int64_t>& order) {
-    Sampler sampler(s.width, s.height, s.target_width, s.target_height, s.mode);
+    Sampler sampler(s.width, s.height, s.target_width, s.target_height, s.mode, s.orientation);
     for (const std::int64_t y : order) {
         if (sampler.needs_row(y)) sampler.put_row(y, [&](std::int64_t x) { return source(x, y); });
     }
@@ -67,8 +68,8 @@ TEST_P(SamplerShapes, UniformRowsEqualRowsOfOneColour) {
         return y >= first && y < last ? colour : lines(x, y);
     };
 
-    Sampler row_by_row(s.width, s.height, s.target_width, s.target_height, s.mode);
-    Sampler uniform(s.width, s.height, s.target_width, s.target_height, s.mode);
+    Sampler row_by_row(s.width, s.height, s.target_width, s.target_height, s.mode, s.orientation);
+    Sampler uniform(s.width, s.height, s.target_width, s.target_height, s.mode, s.orientation);
     for (std::int64_t y = 0; y < s.height; ++y) {
         const auto pixel = [&](std::int64_t x) { return source(x, y); };
         if (row_by_row.needs_row(y)) row_by_row.put_row(y, pixel);
@@ -82,8 +83,8 @@ TEST_P(SamplerShapes, MissingColumnsTakeTheMissingColour) {
     const Shape s = GetParam();
     const Rgb missing{200, 100, 50};
     const std::int64_t present = s.width / 2;
-    Sampler cut(s.width, s.height, s.target_width, s.target_height, s.mode);
-    Sampler whole(s.width, s.height, s.target_width, s.target_height, s.mode);
+    Sampler cut(s.width, s.height, s.target_width, s.target_height, s.mode, s.orientation);
+    Sampler whole(s.width, s.height, s.target_width, s.target_height, s.mode, s.orientation);
     for (std::int64_t y = 0; y < s.height; ++y) {
         const auto truncated = [&](std::int64_t x) {
             EXPECT_LT(x, present);  // never asked for a column the file does not hold
@@ -100,7 +101,11 @@ INSTANTIATE_TEST_SUITE_P(Shapes, SamplerShapes, testing::Values(
     Shape{40, 30, 12, 9, Mode::Pick},          // shrinks
     Shape{5, 3, 17, 10, Mode::Pick},           // grows
     Shape{40, 30, 12, 9, Mode::CombineByAnd},  // shrinks, uneven spans
-    Shape{40, 6, 20, 9, Mode::CombineByAnd})); // one axis shrinks, the other grows
+    Shape{40, 6, 20, 9, Mode::CombineByAnd},   // one axis shrinks, the other grows
+    // Turned: stored rows become columns of the result, or come in reverse.
+    Shape{40, 30, 9, 12, Mode::Pick, Orientation::TurnClockwise},
+    Shape{5, 3, 10, 17, Mode::Pick, Orientation::Transverse},
+    Shape{40, 30, 12, 9, Mode::Pick, Orientation::Turn180}));
 
 struct PickCase {
     std::int64_t source;

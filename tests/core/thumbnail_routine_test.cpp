@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>
@@ -20,6 +21,7 @@
 #include "tests/support/bmp_files.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/colours.h"
+#include "tests/support/exif_segments.h"
 #include "tests/support/jpeg_files.h"
 #include "tests/support/picture_printing.h"
 #include "tests/support/scratch_folder.h"
@@ -273,16 +275,17 @@ TEST(SilentFiles, JpegCutInItsPictureDataStillGivesAThumbnail) {
 
 class PlacedOnTheSquare : public testing::TestWithParam<test::FittingExample> {};
 
-TEST_P(PlacedOnTheSquare, PictureInsideWhiteOutside) {
-    const test::FittingExample& c = GetParam();
-    ScratchFolder folder;
-    folder.write("p.bmp", test::solid_bmp(static_cast<int>(c.width), static_cast<int>(c.height), kRed));
-    const RoutineRun run = run_routine(folder, "p.bmp", c.edge);
+// The square of a run without reports: the picture (`is_picture`) where the
+// example places it, white around it.
+void expect_placed(const RoutineRun& run, const test::FittingExample& c,
+                   const std::function<bool(Rgb)>& is_picture) {
     EXPECT_EQ(run.host.lines, std::vector<std::string>{});
     ASSERT_EQ(run.host.handed_over.size(), 1u);
     const Picture& square = run.host.handed_over[0];
     ASSERT_EQ(square.width(), c.edge);
     ASSERT_EQ(square.height(), c.edge);
+    EXPECT_EQ(run.outcome.source_width, c.width);
+    EXPECT_EQ(run.outcome.source_height, c.height);
     EXPECT_EQ(run.outcome.fit.width, c.fit.width);
     EXPECT_EQ(run.outcome.fit.height, c.fit.height);
     int wrong = 0;
@@ -290,10 +293,28 @@ TEST_P(PlacedOnTheSquare, PictureInsideWhiteOutside) {
         for (int x = 0; x < c.edge; ++x) {
             const bool inside = x >= c.fit.left && x < c.fit.left + c.fit.width && y >= c.fit.top &&
                                 y < c.fit.top + c.fit.height;
-            if (square.pixel(x, y) != (inside ? kRed : kWhite)) ++wrong;
+            const Rgb pixel = square.pixel(x, y);
+            if (inside ? !is_picture(pixel) : pixel != kWhite) ++wrong;
         }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_P(PlacedOnTheSquare, PictureInsideWhiteOutside) {
+    const test::FittingExample& c = GetParam();
+    ScratchFolder folder;
+    folder.write("p.bmp", test::solid_bmp(static_cast<int>(c.width), static_cast<int>(c.height), kRed));
+    expect_placed(run_routine(folder, "p.bmp", c.edge), c, [](Rgb pixel) { return pixel == kRed; });
+}
+
+// Stored on its side with the tag that asks for a quarter turn, a photograph
+// is placed by the sides it is seen with.
+TEST_P(PlacedOnTheSquare, TurnedPhotographByItsTurnedSides) {
+    const test::FittingExample& c = GetParam();
+    ScratchFolder folder;
+    folder.write("p.jpg", test::with_app1(test::solid_jpeg(static_cast<int>(c.height), static_cast<int>(c.width), kRed),
+                                          test::orientation_exif(test::ByteOrder::Intel, 6)));
+    expect_placed(run_routine(folder, "p.jpg", c.edge), c, [](Rgb pixel) { return pixel != kWhite; });
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedExamples, PlacedOnTheSquare, testing::ValuesIn(test::kFittingExamples));

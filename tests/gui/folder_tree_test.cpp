@@ -205,8 +205,7 @@ private slots:
         QCOMPARE(node->childCount(), 1);
         TTreeNode* odd_node = node->Child(0);
         QCOMPARE(odd_node->Data.Path, base_ + odd + '/');
-        QVERIFY(odd_node->text(0).contains(QChar::ReplacementCharacter));
-        QVERIFY(odd_node->text(0).startsWith(QStringLiteral("caf")));
+        QCOMPARE(odd_node->text(0), QStringLiteral("caf\\xe9 \\xff"));
 
         odd_node->setExpanded(true);
         QCOMPARE(odd_node->childCount(), 1);

@@ -11,22 +11,26 @@
 #include <QRect>
 #include <QRgb>
 #include <QSize>
+#include <QString>
 #include <QVariant>
 #include <QWidget>
 #include <QtMath>
 #include <QtTest>
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/thumb_test_window.h"
 #include "thumbs/picture/placeholder.h"
 #include "thumbs/picture/thumbnail_routine.h"
+#include "thumbs/image_numbers.h"
 #include "thumbs/thumb_sizes.h"
 
 using namespace vignettory;
@@ -84,6 +88,18 @@ bool contains_exactly(const QImage& image, const QRect& area, const QImage& part
     return false;
 }
 
+// The smallest rectangle that holds every pixel of `colour` inside `area`.
+QRect bounds_of(const QImage& image, const QRect& area, QRgb colour) {
+    QRect bounds;
+    const QRect search = area.intersected(image.rect());
+    for (int y = search.top(); y <= search.bottom(); ++y) {
+        for (int x = search.left(); x <= search.right(); ++x) {
+            if (image.pixel(x, y) == colour) bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
 // An item's area in the device pixels of a painting at `ratio`, a pixel
 // wider on each side for rounding.
 QRect device_area(const QRect& item, qreal ratio) {
@@ -112,13 +128,28 @@ struct ListShowing {
 
     ListShowing(const PhotoFolder& photos, int edge, qreal ratio) : images(edge, ratio) {
         images.Add(make_placeholder(edge, images.device_edge()));
-        view.resize(900, 600);
         for (const std::string& name : photos.pictures) {
-            const int index = images.Add(routine_picture(photos.folder.path(), name, images.device_edge()));
-            view.Items().append(name);
-            view.Items().set_image_index(view.Items().count() - 1, index);
+            add_item(name, images.Add(routine_picture(photos.folder.path(), name, images.device_edge())));
         }
-        view.Items().append("notes.txt");
+        add_item("notes.txt", kPlaceholderImage);
+        show_items();
+    }
+
+    // Three items, each a square of one colour.
+    ListShowing(Rgb colour, int edge, qreal ratio) : images(edge, ratio) {
+        images.Add(make_placeholder(edge, images.device_edge()));
+        const int square = images.Add(Picture(images.device_edge(), images.device_edge(), colour));
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) add_item(name, square);
+        show_items();
+    }
+
+    void add_item(const std::string& name, int image_index) {
+        view.Items().append(name);
+        view.Items().set_image_index(view.Items().count() - 1, image_index);
+    }
+
+    void show_items() {
+        view.resize(900, 600);
         view.Items().finish_listing();
         view.SetLargeImages(&images);
     }
@@ -155,6 +186,8 @@ private slots:
     void paintedItemsAreTheRoutinesSquares();
     void paintedItemsAreTheRoutinesSquaresAtEveryScale_data();
     void paintedItemsAreTheRoutinesSquaresAtEveryScale();
+    void picturesMadeForAnotherScaleFillTheirItems_data();
+    void picturesMadeForAnotherScaleFillTheirItems();
     void picturesThatCannotBeUnpackedShowThePlaceholderOrNothing_data();
     void picturesThatCannotBeUnpackedShowThePlaceholderOrNothing();
     void picturesNotOfTheListsSizeAreRefused_data();
@@ -253,6 +286,41 @@ void ImageListTest::paintedItemsAreTheRoutinesSquaresAtEveryScale() {
                                     ? as_rgb32(make_placeholder(edge, device_edge))
                                     : routine_square(photos.folder.path(), name, device_edge);
         QVERIFY2(contains_exactly(painted, device_area(item, ratio), expected), name.c_str());
+    }
+}
+
+void ImageListTest::picturesMadeForAnotherScaleFillTheirItems_data() {
+    QTest::addColumn<qreal>("made_at");
+    QTest::addColumn<qreal>("painted_at");
+    QTest::addColumn<int>("edge");
+    const std::pair<qreal, qreal> changes[] = {{2.0, 1.0}, {1.0, 2.0}, {1.25, 1.5}, {1.75, 1.25}};
+    for (const auto& [made_at, painted_at] : changes) {
+        for (const int edge : Thumb_sizes) {
+            QTest::addRow("made at %g, painted at %g, %d", made_at, painted_at, edge)
+                << made_at << painted_at << edge;
+        }
+    }
+}
+
+// The window has moved to a screen of another scale, and the pictures made
+// for the old one are painted until they are made again: each fills its
+// icon's room, neither spilling over the caption and the neighbours nor
+// sitting in a corner.
+void ImageListTest::picturesMadeForAnotherScaleFillTheirItems() {
+    QFETCH(qreal, made_at);
+    QFETCH(qreal, painted_at);
+    QFETCH(int, edge);
+    ListShowing list(kRed, edge, made_at);
+    list.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+    const QImage painted = list.painted(painted_at);
+    const qreal room = edge * painted_at;
+    const ThumbnailListModel& items = list.view.Items();
+    for (int row = 0; row < items.count(); ++row) {
+        const QRect item = list.view.visualRect(items.index(row));
+        const QRect square = bounds_of(painted, device_area(item, painted_at), qRgb(kRed.r, kRed.g, kRed.b));
+        QVERIFY2(std::abs(square.width() - room) <= 2 && std::abs(square.height() - room) <= 2,
+                 qPrintable(QStringLiteral("%1 x %2 for %3").arg(square.width()).arg(square.height()).arg(room)));
     }
 }
 

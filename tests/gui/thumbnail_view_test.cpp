@@ -3,13 +3,23 @@
 
 #include <sys/stat.h>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QByteArray>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
+#include <QMetaObject>
 #include <QObject>
+#include <QProgressBar>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +31,8 @@
 #include <stdexcept>
 
 #include "tests/support/thumb_test_window.h"
+#include "thumbs/picture/packed_picture.h"
+#include "thumbs/picture/thumbnail_cache.h"
 #include "tests/support/try_wait.h"
 #include "thumbs/image_numbers.h"
 #include "thumbs/thumb_sizes.h"
@@ -95,11 +107,16 @@ private slots:
     void sizeChangeRemakesEveryThumbnail_data();
     void sizeChangeRemakesEveryThumbnail();
     void nameThatIsNotUtf8GetsItsThumbnail();
+    void namesThatMisleadShowEscaped_data();
+    void namesThatMisleadShowEscaped();
     void selectionOfNoNodeDoesNothing();
     void captionShowsThePathWhateverItHolds_data();
     void captionShowsThePathWhateverItHolds();
+    void thumbnailsFollowTheScreensScale_data();
+    void thumbnailsFollowTheScreensScale();
     void workerOfAFailedRebuildIsDisposedOf_data();
     void workerOfAFailedRebuildIsDisposedOf();
+    void folderSeenAgainShowsWhatItShowedFirst();
 };
 
 void ThumbnailViewTest::folderShowsItsFilesThenTheirThumbnails() {
@@ -241,11 +258,70 @@ void ThumbnailViewTest::nameThatIsNotUtf8GetsItsThumbnail() {
     const ThumbnailListModel& items = form->ListView->Items();
     QCOMPARE(items.count(), 1);
     QCOMPARE(items.file_name(0), name);
-    QCOMPARE(items.caption(0), QStringLiteral("caf\uFFFD.bmp"));
+    QCOMPARE(items.caption(0), QStringLiteral("caf\\xe9.bmp"));
     QCOMPARE(items.data(items.index(0), Qt::DisplayRole).toString(), items.caption(0));
     QCOMPARE(items.image_index(0), 1);
     QVERIFY(near(shown_picture(*form, 0).pixel(32, 32), kBlue));
     QVERIFY(messages_of(*form).filter(QStringLiteral("Error in procedure")).isEmpty());
+}
+
+void ThumbnailViewTest::namesThatMisleadShowEscaped_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("line feed") << QByteArray("two\nlines") << QStringLiteral("two\\nlines");
+    QTest::newRow("right-to-left override") << QByteArray("rtl-\xe2\x80\xaegpj")
+                                            << QStringLiteral("rtl-\\u202egpj");
+    QTest::newRow("bytes that are not UTF-8") << QByteArray("caf\xe9") << QStringLiteral("caf\\xe9");
+}
+
+// A folder and its files of one such name: every place that shows the name
+// shows it escaped, and every file operation still uses its bytes.
+void ThumbnailViewTest::namesThatMisleadShowEscaped() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    const ScratchFolder base;
+    const std::string odd = name.toStdString();
+    const std::string path = base.path() + odd + '/';
+    ::mkdir(path.c_str(), 0755);
+    base.write(odd + '/' + odd + ".bmp", solid_bmp(10, 10, kBlue));
+    base.write(odd + '/' + odd + ".jpg", text_bytes("no JPEG"));
+    const QString shown_path = QString::fromStdString(base.path()) + shown + u'/';
+
+    const auto form = created_form();
+    const qsizetype first_line = form->program_log()->Entries().size();
+    TTreeNode* node = select_folder(*form, path);
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+
+    QCOMPARE(node->text(0), shown_path);
+    QCOMPARE(node->Data.Path, path);
+    QCOMPARE(form->windowTitle(), shown_path);
+    const ThumbnailListModel& items = form->ListView->Items();
+    QCOMPARE(items.count(), 2);
+    std::map<std::string, int> rows;
+    for (int row = 0; row < items.count(); ++row) rows[items.file_name(row)] = row;
+    QVERIFY(rows.count(odd + ".bmp") == 1 && rows.count(odd + ".jpg") == 1);
+    const int bmp = rows[odd + ".bmp"];
+    QCOMPARE(items.caption(bmp), shown + QStringLiteral(".bmp"));
+    QCOMPARE(items.caption(rows[odd + ".jpg"]), shown + QStringLiteral(".jpg"));
+    QVERIFY(near(shown_picture(*form, bmp).pixel(32, 32), kBlue));
+    form->ListView->Items().announce_pending();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form->ListView);
+    QVERIFY(list != nullptr && list->childCount() == 2);
+    QCOMPARE(list->child(bmp)->text(QAccessible::Name), shown + QStringLiteral(".bmp"));
+
+    const QStringList expected_lines{
+        QStringLiteral("Add new folder tree node \"") + shown_path + u'"',
+        QStringLiteral("Current_folder_path: \"") + shown_path + u'"',
+        QStringLiteral("Get subfolders of \"") + shown_path + u'"',
+        QStringLiteral("Error to load Jpg image ") + shown + QStringLiteral(".jpg")};
+    const QStringList lines = messages_of(*form, first_line);
+    for (const QString& line : expected_lines) QVERIFY2(lines.contains(line), qPrintable(line));
+    // Each line one line, reading as it is stored.
+    for (const QString& line : lines) {
+        QVERIFY2(!line.contains(u'\n') && !line.contains(QChar(0x202e)) &&
+                     !line.contains(QChar::ReplacementCharacter),
+                 qPrintable(line));
+    }
 }
 
 void ThumbnailViewTest::selectionOfNoNodeDoesNothing() {
@@ -284,6 +360,78 @@ void ThumbnailViewTest::captionShowsThePathWhateverItHolds() {
     // What the window system is given, after Qt's own reading of the title.
     QCOMPARE(form->windowHandle()->title(), QString::fromStdString(path));
     QCOMPARE(finish_worker(*form), kWorkerDone);
+}
+
+namespace {
+QScreen* screen_named(const QString& name) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name() == name) return screen;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void ThumbnailViewTest::thumbnailsFollowTheScreensScale_data() {
+    QTest::addColumn<QStringList>("screens");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>("remade");
+    QTest::newRow("to a screen of scale 2") << QStringList{"two"} << 2.0 << true;
+    QTest::newRow("there and back") << QStringList{"two", "one"} << 1.0 << true;
+    QTest::newRow("to another screen of scale 1") << QStringList{"also one"} << 1.0 << false;
+    // A screen's resolution announced anew, its scale unchanged.
+    QTest::newRow("same scale announced") << QStringList{} << 1.0 << false;
+}
+
+// Run by ctest on three offscreen screens of scales 1, 2 and 1
+// (tests/data/screens_of_two_scales.json).
+void ThumbnailViewTest::thumbnailsFollowTheScreensScale() {
+    QFETCH(QStringList, screens);
+    QFETCH(qreal, ratio);
+    QFETCH(bool, remade);
+    if (screen_named(QStringLiteral("two")) == nullptr) QSKIP("needs the screens of scales 1, 2 and 1");
+    const MixedFolder folder;
+    const auto form = created_form();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(form->windowHandle()->screen(), screen_named(QStringLiteral("one")));
+    select_folder(*form, folder.path());
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+    const TImageList* images = form->thumb_image_list();
+    const Tmake_thumbnails_in_folder* worker = form->thumb_thread();
+    const QStringList before = messages_of(*form);
+
+    for (const QString& name : screens) {
+        form->windowHandle()->setScreen(screen_named(name));
+        // The window follows its ratio once Qt has finished moving it.
+        QCoreApplication::sendPostedEvents();
+    }
+    if (screens.isEmpty()) {
+        QScreen* screen = form->windowHandle()->screen();
+        emit screen->logicalDotsPerInchChanged(screen->logicalDotsPerInch());
+        QCoreApplication::sendPostedEvents();
+    }
+
+    QCOMPARE(form->ListView->devicePixelRatioF(), ratio);
+    if (!remade) {
+        QCOMPARE(form->thumb_image_list(), images);
+        QCOMPARE(form->thumb_thread(), worker);
+        QCOMPARE(messages_of(*form), before);
+        return;
+    }
+    QCOMPARE(messages_of(*form, before.size()).count(folder_line(folder.path())), screens.size());
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+    QCOMPARE(form->thumb_image_list()->device_pixel_ratio(), ratio);
+    // Every picture made again at the new ratio; at 2 the placeholder is
+    // drawn for 128 pixels, so only its size is the same as at 1.
+    const int device_edge = TImageList::device_edge_for(kStartEdge, ratio);
+    const ThumbnailListModel& items = form->ListView->Items();
+    for (int row = 0; row < items.count(); ++row) {
+        const QImage shown = shown_picture(*form, row);
+        QCOMPARE(shown.size(), QSize(device_edge, device_edge));
+        if (const std::optional<Rgb> colour = folder.colour_of(items.file_name(row))) {
+            QVERIFY(is_thumbnail_of(shown, device_edge, *colour));
+        }
+    }
 }
 
 namespace {
@@ -330,6 +478,69 @@ void ThumbnailViewTest::workerOfAFailedRebuildIsDisposedOf() {
         QCOMPARE(added.size(), 1);
         QCOMPARE(message_of(added.first().first().toString()), QStringLiteral("Program begin to destroy ..."));
     }
+}
+
+namespace {
+
+// All that a visit of a folder shows and logs.
+struct Visit {
+    std::vector<std::string> names;
+    std::vector<int> image_indexes;
+    std::vector<QImage> shown;
+    std::vector<std::shared_ptr<const PackedPicture>> squares;
+    int progress_maximum = -1;
+    std::vector<int> progress_positions;
+    QStringList messages;
+};
+
+Visit visit(TMainForm& form, const std::string& path) {
+    Visit seen;
+    const qsizetype first_line = form.program_log()->Entries().size();
+    const QMetaObject::Connection follow = QObject::connect(
+        form.ProgressBar, &QProgressBar::valueChanged,
+        [&seen](int position) { seen.progress_positions.push_back(position); });
+    select_folder(form, path);
+    finish_worker(form);
+    QObject::disconnect(follow);
+    seen.names = item_names(form);
+    const ThumbnailListModel& items = form.ListView->Items();
+    for (int row = 0; row < items.count(); ++row) {
+        seen.image_indexes.push_back(items.image_index(row));
+        seen.shown.push_back(shown_picture(form, row));
+    }
+    for (int index = 1; index < form.thumb_image_list()->count(); ++index) {
+        seen.squares.push_back(form.thumb_image_list()->packed(index));
+    }
+    seen.progress_maximum = form.ProgressBar->maximum();
+    seen.messages = messages_of(form, first_line);
+    return seen;
+}
+
+}  // namespace
+
+// A folder shown again after another one: the same items, squares, progress
+// and log lines, the squares the very ones kept from the first visit.
+void ThumbnailViewTest::folderSeenAgainShowsWhatItShowedFirst() {
+    const MixedFolder folder;
+    folder.folder.write("broken.jpg", text_bytes("not a JPEG"));
+    const ScratchFolder other;
+    other.write("other.bmp", solid_bmp(10, 10, kGreen));
+    const auto form = created_form();
+    form->thumbnail_cache().set_settle_time(std::chrono::nanoseconds(0));
+
+    const Visit first = visit(*form, folder.path());
+    visit(*form, other.path());
+    const Visit again = visit(*form, folder.path());
+
+    QCOMPARE(first.squares.size(), std::size_t{3});
+    QCOMPARE(first.messages.filter(QStringLiteral("Error to load Jpg image broken.jpg")).size(), 1);
+    QCOMPARE(again.names, first.names);
+    QCOMPARE(again.image_indexes, first.image_indexes);
+    QCOMPARE(again.shown, first.shown);
+    QCOMPARE(again.squares, first.squares);
+    QCOMPARE(again.progress_maximum, first.progress_maximum);
+    QCOMPARE(again.progress_positions, first.progress_positions);
+    QCOMPARE(again.messages, first.messages);
 }
 
 QTEST_MAIN(ThumbnailViewTest)

@@ -18,7 +18,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <QMetaObject>
 #include <QObject>
@@ -344,6 +347,22 @@ namespace {
 constexpr char kTracedRunVariable[] = "VIGNETTORY_TRACED_READ_AHEAD_BASE";
 constexpr char kChangeMark[] = "folder-change-mark";
 
+// A main window that runs `on_name` once, inside the worker's hand-over of
+// the name of item `index`.
+class FormServingAName : public TMainForm {
+public:
+    FormServingAName(int index, std::function<void()> on_name) : index_(index), on_name_(std::move(on_name)) {}
+
+    std::string file_item_name(int index) const override {
+        if (index == index_ && on_name_) std::exchange(on_name_, nullptr)();
+        return TMainForm::file_item_name(index);
+    }
+
+private:
+    int index_;
+    mutable std::function<void()> on_name_;
+};
+
 // The old folder has more pictures than are ever read ahead at once, so that
 // the worker, had it gone on asking, would ask for one it never asked before.
 void change_folder_while_processing(const std::string& base) {
@@ -351,27 +370,29 @@ void change_folder_while_processing(const std::string& base) {
     write_pictures(old_folder, 24);
     const ScratchFolder new_folder(base);
     write_pictures(new_folder, 2);
-    const auto form = created_form();
     bool changed = false;
-    QMetaObject::Connection first_thumbnail;
-    first_thumbnail = QObject::connect(&form->ListView->Items(), &QAbstractItemModel::dataChanged, form.get(), [&] {
-        QObject::disconnect(first_thumbnail);
-        // Emitted inside the hand-over of the first thumbnail, while the
-        // worker waits for it: the stop is certain to be seen before the
-        // worker asks for anything more. A failing open of a name the trace
-        // can find marks the moment.
-        form->thumb_thread()->Terminate();
+    TMainForm* shown = nullptr;
+    // The second item's name: the first picture has asked for those after it,
+    // and the worker is past the loop's own stop test, so only the stop test
+    // that guards the read-ahead keeps it from asking for one more.
+    const auto form = std::make_unique<FormServingAName>(1, [&] {
+        // The worker waits in the hand-over, so the stop is certain to be
+        // seen before it asks for anything more. A failing open of a name the
+        // trace can find marks the moment.
+        shown->thumb_thread()->Terminate();
         const int mark = ::open(old_folder.file(kChangeMark).c_str(), O_RDONLY | O_CLOEXEC);
         if (mark >= 0) ::close(mark);
         // The view changes folders once the hand-over is over.
         QMetaObject::invokeMethod(
-            form.get(),
+            shown,
             [&] {
-                select_folder(*form, new_folder.path());
+                select_folder(*shown, new_folder.path());
                 changed = true;
             },
             Qt::QueuedConnection);
     });
+    shown = form.get();
+    form->FormCreate();
     select_folder(*form, old_folder.path());
     TRY_VERIFY(changed);
     QCOMPARE(finish_worker(*form), kWorkerDone);

@@ -25,7 +25,11 @@ void put_info_header(const Bmp& file, Bytes& out) {
     if (file.header_size >= bmp::kHeaderSizeWithMasks) {
         for (const std::uint32_t mask : file.masks) put_le(out, mask, 4);
     }
-    out.resize(std::max<std::size_t>(out.size(), header_end), 0);
+    if (file.header_size < bmp::kInfoHeaderSize) {
+        out.resize(std::max<std::uint32_t>(header_end, bmp::kFileHeaderSize + 4));  // the size field stays
+    } else {
+        out.resize(std::max<std::size_t>(out.size(), header_end), 0);
+    }
     if (file.header_size < bmp::kHeaderSizeWithMasks) {
         for (const std::uint32_t mask : file.masks) put_le(out, mask, 4);
     }
@@ -59,8 +63,13 @@ Bytes Bmp::bytes() const {
         out.insert(out.end(), {entry.b, entry.g, entry.r});
         if (header_size != bmp::kCoreHeaderSize) out.push_back(0);
     }
+    out.insert(out.end(), gap.begin(), gap.end());
     out.insert(out.end(), pixels.begin(), pixels.end());
     return out;
+}
+
+std::uint32_t Bmp::pixel_offset() const {
+    return static_cast<std::uint32_t>(bytes().size() - pixels.size());
 }
 
 Bytes solid_bmp(int width, int height, Rgb colour, int planes) {

@@ -15,8 +15,9 @@ namespace vignettory::test {
 void put_le(Bytes& out, std::uint32_t value, int size);
 
 // A BMP file field by field. The defaults make a Windows file of 24 bits a
-// pixel with no compression; the sizes and offsets the reader ignores stay 0
-// unless a maker sets them.
+// pixel with no compression; the file size and the pixels' offset stay 0
+// unless a maker sets them. A header shorter than the Windows one (OS/2 2.x)
+// holds only the fields that fit in it.
 struct Bmp {
     std::string signature = "BM";
     std::uint32_t file_size = 0;
@@ -31,9 +32,12 @@ struct Bmp {
     std::uint32_t colours_used = 0;
     std::vector<std::uint32_t> masks;  // inside a header of 52 bytes or more, else after it
     std::vector<Rgb> table;            // 3-byte entries after a 12-byte header, else 4
+    Bytes gap;                         // unused bytes between the table and the pixels
     Bytes pixels;
 
     Bytes bytes() const;
+    // Where bytes() puts the pixels: the offset a careful writer states.
+    std::uint32_t pixel_offset() const;
 };
 
 // An uncompressed 24-bit bottom-up BMP filled with one colour.

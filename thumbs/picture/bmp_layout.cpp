@@ -13,11 +13,13 @@
 namespace vignettory {
 namespace {
 
+using bmp::kColoursUsedEnd;
 using bmp::kCoreHeaderSize;
 using bmp::kFileHeaderSize;
 using bmp::kHeaderSizeWithMasks;
 using bmp::kInfoHeaderSize;
 using bmp::kMasksSize;
+using bmp::kShortestOs2HeaderSize;
 
 // Little-endian numbers out of bytes already read. The offsets are the
 // format's own constants; a wrong one is a bug, not a bad file.
@@ -69,18 +71,20 @@ struct InfoHeader {
     std::uint32_t compression = 0;
     std::int64_t image_size = 0;    // 0: not given
     std::int64_t colours_used = 0;  // 0: the default for the bit depth
+    bool states_colours_used = false;  // the header is long enough to hold the field
     bool masks_inside = false;
     BmpMasks masks;
     int table_entry_size = 4;
 };
 
-void check_file_header(const PictureFile& file) {
+// Returns the offset of the pixel data that the file header states. The file
+// size and the reserved words are not used.
+std::int64_t read_file_header(const PictureFile& file) {
     std::array<std::uint8_t, kFileHeaderSize> bytes{};
     const std::size_t got = file.read_at(0, bytes);
     if (got < 2 || bytes[0] != 'B' || bytes[1] != 'M') throw LoadError("not a BMP file (signature)");
     if (got < bytes.size()) throw LoadError("BMP file ends inside its file header");
-    // The file size, the reserved words and the data offset are not used: the
-    // pixels are found by walking the headers instead.
+    return Fields(bytes).u32(10);
 }
 
 InfoHeader parse_core_header(Fields fields) {
@@ -104,6 +108,7 @@ InfoHeader parse_info_header(Fields fields, std::int64_t size) {
     info.compression = fields.u32(16);
     info.image_size = fields.u32(20);
     info.colours_used = fields.u32(32);
+    info.states_colours_used = size >= kColoursUsedEnd;
     if (size >= kHeaderSizeWithMasks) {
         info.masks_inside = true;
         info.masks = {fields.u32(40), fields.u32(44), fields.u32(48)};
@@ -111,18 +116,25 @@ InfoHeader parse_info_header(Fields fields, std::int64_t size) {
     return info;
 }
 
+// OS/2 2.x lets a writer cut its 64-byte header after any of the fields up
+// to the colours-used one; longer headers are read as Windows ones.
+bool known_header_size(std::int64_t size) {
+    if (size == kCoreHeaderSize || size >= kInfoHeaderSize) return true;
+    return size >= kShortestOs2HeaderSize && size % 4 == 0;
+}
+
 InfoHeader read_info_header(const PictureFile& file) {
     std::array<std::uint8_t, kHeaderSizeWithMasks> bytes{};
     read_exact(file, kFileHeaderSize, std::span(bytes).first(4), "information header");
     const std::int64_t size = Fields(bytes).u32(0);
-    if (size != kCoreHeaderSize && size < kInfoHeaderSize) {
+    if (!known_header_size(size)) {
         throw LoadError("BMP information header of unknown size " + std::to_string(size));
     }
     if (size > file.size() - kFileHeaderSize) throw LoadError("BMP file ends inside its information header");
     const auto read_size = static_cast<std::size_t>(std::min(size, kHeaderSizeWithMasks));
-    const std::span<std::uint8_t> header = std::span(bytes).first(read_size);
-    read_exact(file, kFileHeaderSize, header, "information header");
-    const Fields fields(header);
+    read_exact(file, kFileHeaderSize, std::span(bytes).first(read_size), "information header");
+    // The fields a short header leaves out read as the zeros they were.
+    const Fields fields{std::span(bytes).first(std::max(read_size, static_cast<std::size_t>(kInfoHeaderSize)))};
     return size == kCoreHeaderSize ? parse_core_header(fields) : parse_info_header(fields, size);
 }
 
@@ -140,6 +152,11 @@ bool known_layout(int bits_per_pixel, std::uint32_t compression) {
 
 void check_info_header(const InfoHeader& info) {
     if (info.planes != 1) throw LoadError("BMP planes not 1");
+    // In OS/2 2.x, compression 3 is a fax code, not bit fields.
+    if (info.size > kCoreHeaderSize && info.size < kInfoHeaderSize &&
+        info.compression == static_cast<std::uint32_t>(BmpCompression::BitFields)) {
+        throw LoadError("OS/2 BMP with Huffman compression");
+    }
     if (!known_layout(info.bits_per_pixel, info.compression)) {
         throw LoadError("unsupported BMP layout: " + std::to_string(info.bits_per_pixel) +
                         " bits per pixel, compression " + std::to_string(info.compression));
@@ -178,17 +195,29 @@ std::int64_t read_masks(const PictureFile& file, const InfoHeader& info, std::in
     return offset + kMasksSize;
 }
 
-std::int64_t table_entries(const InfoHeader& info) {
+// The file header's offset of the pixels, where it lies inside the file and
+// not before `earliest`.
+bool offset_usable(const PictureFile& file, std::int64_t data_offset, std::int64_t earliest) {
+    return data_offset >= earliest && data_offset < file.size();
+}
+
+// A header without a colours-used field implies a full table, but OS/2
+// writers also store shorter ones and say where the pixels start: a table
+// reaches at most up to there.
+std::int64_t table_entries(const PictureFile& file, const InfoHeader& info, std::int64_t table_begin,
+                           std::int64_t data_offset) {
     if (info.colours_used != 0) return info.colours_used;
-    return info.bits_per_pixel <= 8 ? std::int64_t{1} << info.bits_per_pixel : 0;
+    const std::int64_t implied = info.bits_per_pixel <= 8 ? std::int64_t{1} << info.bits_per_pixel : 0;
+    if (info.states_colours_used || !offset_usable(file, data_offset, table_begin)) return implied;
+    return std::min(implied, (data_offset - table_begin) / info.table_entry_size);
 }
 
 // Reads the colour table; returns the offset after it. A table in a file of
 // more than 8 bits per pixel is skipped all the same: it decides where the
 // pixels start.
 std::int64_t read_colour_table(const PictureFile& file, const InfoHeader& info, std::int64_t offset,
-                               BmpLayout& layout) {
-    const std::int64_t entries = table_entries(info);
+                               std::int64_t data_offset, BmpLayout& layout) {
+    const std::int64_t entries = table_entries(file, info, offset, data_offset);
     const std::int64_t table_size = entries * info.table_entry_size;  // below 2^35
     if (table_size > file.size() - offset) throw LoadError("BMP file ends inside its colour table");
     const auto kept = static_cast<int>(std::min<std::int64_t>(entries, limits::kBmpMaxTableEntries));
@@ -198,6 +227,8 @@ std::int64_t read_colour_table(const PictureFile& file, const InfoHeader& info, 
         const std::uint8_t* entry = bytes.data() + i * info.table_entry_size;
         layout.palette.define(i, Rgb{entry[2], entry[1], entry[0]});
     }
+    layout.table_begin = offset;
+    layout.table_end = offset + static_cast<std::int64_t>(bytes.size());
     return offset + table_size;
 }
 
@@ -210,17 +241,22 @@ std::int64_t stated_pixel_bytes(const InfoHeader& info, const BmpLayout& layout)
     return saturated_product(layout.row_length, layout.height);
 }
 
-void locate_pixels(const PictureFile& file, const InfoHeader& info, std::int64_t offset,
-                   BmpLayout& layout) {
+// The pixels start where the file header says when that is past everything
+// before them and inside the file, so that writers that leave a gap are read
+// right; otherwise directly after the headers, as files with a wrong or
+// missing offset have always been read.
+void locate_pixels(const PictureFile& file, const InfoHeader& info, std::int64_t data_offset,
+                   std::int64_t headers_end, BmpLayout& layout) {
+    const std::int64_t begin = offset_usable(file, data_offset, headers_end) ? data_offset : headers_end;
     const std::int64_t stated = stated_pixel_bytes(info, layout);
-    layout.pixels_begin = offset;
-    layout.pixels_end = offset + std::min(stated, file.size() - offset);
+    layout.pixels_begin = begin;
+    layout.pixels_end = begin + std::min(stated, file.size() - begin);
 }
 
 }  // namespace
 
 BmpLayout read_bmp_layout(const PictureFile& file) {
-    check_file_header(file);
+    const std::int64_t data_offset = read_file_header(file);
     const InfoHeader info = read_info_header(file);
     check_info_header(info);
 
@@ -232,10 +268,12 @@ BmpLayout read_bmp_layout(const PictureFile& file) {
     layout.compression = static_cast<BmpCompression>(info.compression);
     layout.row_length = (layout.width * layout.bits_per_pixel + 31) / 32 * 4;
 
-    std::int64_t offset = kFileHeaderSize + info.size;
-    offset = read_masks(file, info, offset, layout);
-    offset = read_colour_table(file, info, offset, layout);
-    locate_pixels(file, info, offset, layout);
+    const std::int64_t header_end = kFileHeaderSize + info.size;
+    std::int64_t offset = read_masks(file, info, header_end, layout);
+    // Only the fields in use are read of a longer header.
+    layout.headers_end = kFileHeaderSize + std::min(info.size, kHeaderSizeWithMasks) + (offset - header_end);
+    offset = read_colour_table(file, info, offset, data_offset, layout);
+    locate_pixels(file, info, data_offset, offset, layout);
     return layout;
 }
 

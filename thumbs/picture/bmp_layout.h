@@ -17,7 +17,9 @@ class PictureFile;
 // The sizes of the format's fixed parts, in bytes.
 namespace bmp {
 inline constexpr std::int64_t kFileHeaderSize = 14;
-inline constexpr std::int64_t kCoreHeaderSize = 12;       // OS/2: 16-bit sides, 3-byte table entries
+inline constexpr std::int64_t kCoreHeaderSize = 12;       // OS/2 1.x: 16-bit sides, 3-byte table entries
+inline constexpr std::int64_t kShortestOs2HeaderSize = 16;  // OS/2 2.x, cut after the bits per pixel
+inline constexpr std::int64_t kColoursUsedEnd = 36;       // a header this long holds the colours-used field
 inline constexpr std::int64_t kInfoHeaderSize = 40;       // Windows: 32-bit signed sides, 4-byte entries
 inline constexpr std::int64_t kHeaderSizeWithMasks = 52;  // later versions keep the masks at byte 40
 inline constexpr std::int64_t kMasksSize = 12;
@@ -54,6 +56,11 @@ struct BmpLayout {
     std::int64_t row_length = 0;    // bytes of one stored row, padded to 4
     std::int64_t pixels_begin = 0;  // the pixel data, as file offsets [begin, end)
     std::int64_t pixels_end = 0;
+    // What reading the headers read: [0, headers_end) and the colour table's
+    // kept entries, [table_begin, table_end).
+    std::int64_t headers_end = 0;
+    std::int64_t table_begin = 0;
+    std::int64_t table_end = 0;
 
     bool has_table_colours() const { return bits_per_pixel <= 8; }
     bool run_length_encoded() const {

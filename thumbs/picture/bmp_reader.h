@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "thumbs/picture/picture_file.h"
+#include "thumbs/picture/read_plan.h"
 #include "thumbs/picture/scaled_picture.h"
 
 namespace vignettory {
@@ -12,5 +14,9 @@ namespace vignettory {
 // empty file gives a 0 x 0 result and no error; throws LoadError on any
 // other failure, and std::out_of_range for an edge beyond the limits.
 ScaledPicture read_bmp_scaled(const std::string& path, int edge);
+
+// What read_bmp_scaled reads of `file` at `edge`: its headers and the pixels
+// it samples. Reads the headers; throws as read_bmp_scaled does for them.
+ReadPlan bmp_read_plan(const PictureFile& file, int edge);
 
 }  // namespace vignettory

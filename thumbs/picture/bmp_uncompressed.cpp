@@ -86,6 +86,82 @@ struct RowRange {
     std::int64_t last = 0;
 };
 
+std::int64_t picture_row(const BmpLayout& layout, std::int64_t stored_row) {
+    return layout.top_down ? stored_row : layout.height - 1 - stored_row;
+}
+
+RowRange picture_rows(const BmpLayout& layout, std::int64_t first_stored, std::int64_t last_stored) {
+    if (first_stored >= last_stored) return {};
+    if (layout.top_down) return {first_stored, last_stored};
+    return {layout.height - last_stored, layout.height - first_stored};
+}
+
+// The stored rows the data hold whole, and the bytes they hold of the row
+// after them.
+struct RowsWithData {
+    std::int64_t full = 0;
+    std::int64_t partial_bytes = 0;
+
+    std::int64_t count() const { return full + (partial_bytes > 0 ? 1 : 0); }
+};
+
+RowsWithData rows_with_data(const BmpLayout& layout) {
+    const std::int64_t data_bytes = layout.pixels_end - layout.pixels_begin;
+    RowsWithData rows;
+    rows.full = std::min(layout.height, data_bytes / layout.row_length);
+    rows.partial_bytes = rows.full < layout.height ? data_bytes % layout.row_length : 0;
+    return rows;
+}
+
+std::int64_t present_columns(const BmpLayout& layout, std::int64_t present_bytes) {
+    return std::min(layout.width, present_bytes * 8 / layout.bits_per_pixel);
+}
+
+// Calls read_row(stored_row, present_bytes) for every stored row that the
+// sampler needs, in the order they are read.
+template <class ReadRow>
+void for_each_needed_row(const BmpLayout& layout, const Sampler& sampler, const RowsWithData& rows,
+                         ReadRow&& read_row) {
+    if (sampler.mode() == Sampler::Mode::CombineByAnd) {
+        // Every row counts: walk them in file order.
+        for (std::int64_t stored_row = 0; stored_row < rows.full; ++stored_row) {
+            read_row(stored_row, layout.row_length);
+        }
+    } else {
+        const RowRange full = picture_rows(layout, 0, rows.full);
+        for (std::int64_t y = sampler.next_needed_row(full.first); y < full.last;
+             y = sampler.next_needed_row(y + 1)) {
+            read_row(picture_row(layout, y), layout.row_length);
+        }
+    }
+    if (rows.partial_bytes > 0 && sampler.needs_row(picture_row(layout, rows.full))) {
+        read_row(rows.full, rows.partial_bytes);
+    }
+}
+
+// Groups the picked columns below `present` into as few reads as their
+// spread allows, each at most `chunk` bytes long: a narrow row is one read, a
+// huge one about a read per column, never the bytes between far-apart
+// columns. Calls read(begin, end, first, last) for each group of the picked
+// columns [first, last), with [begin, end) the bytes of the row it reads.
+template <class Read>
+void for_each_column_read(const std::vector<std::int64_t>& picked, std::int64_t present,
+                          const BmpPixelDecoder& decoder, std::int64_t chunk, Read&& read) {
+    const auto column_end = [&](std::size_t t) { return decoder.first_byte(picked[t]) + decoder.byte_count(); };
+    std::size_t t = 0;
+    while (t < picked.size() && picked[t] < present) {
+        const std::int64_t begin = decoder.first_byte(picked[t]);
+        std::size_t group_end = t + 1;
+        while (group_end < picked.size() && picked[group_end] < present && column_end(group_end) - begin <= chunk) {
+            ++group_end;
+        }
+        read(begin, column_end(group_end - 1), t, group_end);
+        t = group_end;
+    }
+}
+
+std::int64_t pick_chunk(const BmpLayout& layout) { return std::min(layout.row_length, limits::kBmpReadChunk); }
+
 class UncompressedSampling {
 public:
     UncompressedSampling(const PictureFile& file, const BmpLayout& layout, Sampler& sampler)
@@ -97,22 +173,13 @@ public:
         if (sampler.mode() == Sampler::Mode::CombineByAnd) {
             window_.emplace(file, layout.pixels_begin, layout.pixels_end);
         } else {
-            buffer_.resize(static_cast<std::size_t>(std::min(layout.row_length, limits::kBmpReadChunk)));
+            buffer_.resize(static_cast<std::size_t>(pick_chunk(layout)));
         }
     }
 
     void run();
 
 private:
-    std::int64_t picture_row(std::int64_t stored_row) const {
-        return layout_.top_down ? stored_row : layout_.height - 1 - stored_row;
-    }
-    RowRange picture_rows(std::int64_t first_stored, std::int64_t last_stored) const {
-        if (first_stored >= last_stored) return {};
-        if (layout_.top_down) return {first_stored, last_stored};
-        return {layout_.height - last_stored, layout_.height - first_stored};
-    }
-
     void put_stored_row(std::int64_t stored_row, std::int64_t present_bytes);
     void put_picked_columns(std::int64_t y, std::int64_t row_offset, std::int64_t present_columns);
     void read_picked_colours(std::int64_t row_offset, std::int64_t present_columns);
@@ -128,40 +195,22 @@ private:
 };
 
 void UncompressedSampling::run() {
-    const std::int64_t data_bytes = layout_.pixels_end - layout_.pixels_begin;
-    const std::int64_t full_rows = std::min(layout_.height, data_bytes / layout_.row_length);
-    const std::int64_t partial_bytes = full_rows < layout_.height ? data_bytes % layout_.row_length : 0;
-    const std::int64_t rows_with_data = full_rows + (partial_bytes > 0 ? 1 : 0);
-
-    const RowRange missing = picture_rows(rows_with_data, layout_.height);
+    const RowsWithData rows = rows_with_data(layout_);
+    const RowRange missing = picture_rows(layout_, rows.count(), layout_.height);
     sampler_.put_uniform_rows(missing.first, missing.last, layout_.missing_colour());
-
-    if (sampler_.mode() == Sampler::Mode::CombineByAnd) {
-        // Every row counts: walk them in file order.
-        for (std::int64_t stored_row = 0; stored_row < full_rows; ++stored_row) {
-            put_stored_row(stored_row, layout_.row_length);
-        }
-    } else {
-        const RowRange full = picture_rows(0, full_rows);
-        for (std::int64_t y = sampler_.next_needed_row(full.first); y < full.last;
-             y = sampler_.next_needed_row(y + 1)) {
-            put_stored_row(picture_row(y), layout_.row_length);
-        }
-    }
-    if (partial_bytes > 0 && sampler_.needs_row(picture_row(full_rows))) {
-        put_stored_row(full_rows, partial_bytes);
-    }
+    for_each_needed_row(layout_, sampler_, rows, [this](std::int64_t stored_row, std::int64_t present_bytes) {
+        put_stored_row(stored_row, present_bytes);
+    });
 }
 
 void UncompressedSampling::put_stored_row(std::int64_t stored_row, std::int64_t present_bytes) {
-    const std::int64_t y = picture_row(stored_row);
+    const std::int64_t y = picture_row(layout_, stored_row);
     const std::int64_t row_offset = layout_.pixels_begin + stored_row * layout_.row_length;
-    const std::int64_t present_columns =
-        std::min(layout_.width, present_bytes * 8 / layout_.bits_per_pixel);
+    const std::int64_t present = present_columns(layout_, present_bytes);
     if (sampler_.mode() == Sampler::Mode::CombineByAnd) {
-        put_two_colour_spans(y, row_offset, present_columns);
+        put_two_colour_spans(y, row_offset, present);
     } else {
-        put_picked_columns(y, row_offset, present_columns);
+        put_picked_columns(y, row_offset, present);
     }
 }
 
@@ -176,28 +225,16 @@ void UncompressedSampling::put_picked_columns(std::int64_t y, std::int64_t row_o
     sampler_.put_row(y, colour_of, present_columns, layout_.missing_colour());
 }
 
-// Reads the picked columns in as few reads as their spread allows, each at
-// most one chunk long: a narrow row is one read, a huge one about a read per
-// column, never the bytes between far-apart columns.
 void UncompressedSampling::read_picked_colours(std::int64_t row_offset, std::int64_t present_columns) {
     const std::vector<std::int64_t>& picked = sampler_.picked_columns();
-    const auto chunk = static_cast<std::int64_t>(buffer_.size());
-    const auto column_end = [&](std::size_t t) { return decoder_.first_byte(picked[t]) + decoder_.byte_count(); };
-    std::size_t t = 0;
-    while (t < picked.size() && picked[t] < present_columns) {
-        const std::int64_t begin = decoder_.first_byte(picked[t]);
-        std::size_t group_end = t + 1;
-        while (group_end < picked.size() && picked[group_end] < present_columns &&
-               column_end(group_end) - begin <= chunk) {
-            ++group_end;
-        }
-        const std::int64_t end = column_end(group_end - 1);
+    const auto read = [&](std::int64_t begin, std::int64_t end, std::size_t first, std::size_t last) {
         read_or_zeros(file_, row_offset + begin, std::span(buffer_).first(static_cast<std::size_t>(end - begin)));
-        for (; t < group_end; ++t) {
+        for (std::size_t t = first; t < last; ++t) {
             const std::uint8_t* bytes = buffer_.data() + (decoder_.first_byte(picked[t]) - begin);
             picked_colours_[t] = decoder_.colour(bytes, picked[t]);
         }
-    }
+    };
+    for_each_column_read(picked, present_columns, decoder_, static_cast<std::int64_t>(buffer_.size()), read);
 }
 
 void UncompressedSampling::put_two_colour_spans(std::int64_t y, std::int64_t row_offset,
@@ -219,6 +256,23 @@ void UncompressedSampling::put_two_colour_spans(std::int64_t y, std::int64_t row
 
 void sample_uncompressed_bmp(const PictureFile& file, const BmpLayout& layout, Sampler& sampler) {
     UncompressedSampling(file, layout, sampler).run();
+}
+
+void plan_uncompressed_bmp(const BmpLayout& layout, const Sampler& sampler, ReadPlan& plan) {
+    if (sampler.mode() == Sampler::Mode::CombineByAnd) {
+        // The window over the data walks all of them.
+        plan.add(layout.pixels_begin, layout.pixels_end);
+        return;
+    }
+    const BmpPixelDecoder decoder(layout);
+    const auto plan_row = [&](std::int64_t stored_row, std::int64_t present_bytes) {
+        const std::int64_t row_offset = layout.pixels_begin + stored_row * layout.row_length;
+        for_each_column_read(sampler.picked_columns(), present_columns(layout, present_bytes), decoder,
+                             pick_chunk(layout), [&](std::int64_t begin, std::int64_t end, std::size_t, std::size_t) {
+                                 plan.add(row_offset + begin, row_offset + end);
+                             });
+    };
+    for_each_needed_row(layout, sampler, rows_with_data(layout), plan_row);
 }
 
 }  // namespace vignettory

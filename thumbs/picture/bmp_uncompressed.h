@@ -6,11 +6,15 @@
 
 #include "thumbs/picture/bmp_layout.h"
 #include "thumbs/picture/picture_file.h"
+#include "thumbs/picture/read_plan.h"
 #include "thumbs/picture/sampler.h"
 
 namespace vignettory {
 
 // Pixels past the end of the data have the layout's missing colour.
 void sample_uncompressed_bmp(const PictureFile& file, const BmpLayout& layout, Sampler& sampler);
+
+// Adds to `plan` the bytes that sample_uncompressed_bmp reads of the pixels.
+void plan_uncompressed_bmp(const BmpLayout& layout, const Sampler& sampler, ReadPlan& plan);
 
 }  // namespace vignettory

@@ -51,16 +51,21 @@ Clock::duration thread_cpu_time(clockid_t clock) {
 
 bool names_picture(const std::string& name) { return names_jpeg_file(name) || names_bmp_file(name); }
 
+using Kind = RecordedThumbnail::Step::Kind;
+
 // Keeps every step the routine hands over, in order.
-class RecordingHost : public ThumbnailHost {
+class RecordingHost : public PackedThumbnailHost {
 public:
     explicit RecordingHost(RecordedThumbnail& result) : result_(result) {}
 
     void send_log_message(const std::string& text) override {
-        result_.steps.push_back({false, text, {}});
+        result_.steps.push_back({Kind::log_line, text, {}, {}});
     }
     void update_thumbnails(const Picture& thumb_bitmap) override {
-        result_.steps.push_back({true, {}, thumb_bitmap});
+        result_.steps.push_back({Kind::thumbnail, {}, thumb_bitmap, {}});
+    }
+    void update_packed_thumbnail(std::shared_ptr<const PackedPicture> square) override {
+        result_.steps.push_back({Kind::packed_thumbnail, {}, {}, std::move(square)});
     }
 
 private:
@@ -69,14 +74,18 @@ private:
 
 // Hands the steps over as the routine did. A hand-over of the square that
 // fails is reported as the routine reports it, with no step after it.
-void replay(const RecordedThumbnail& result, ThumbnailHost& host) {
+void replay(const RecordedThumbnail& result, PackedThumbnailHost& host) {
     for (const RecordedThumbnail::Step& step : result.steps) {
-        if (!step.is_thumbnail) {
+        if (step.kind == Kind::log_line) {
             host.send_log_message(step.log_line);
             continue;
         }
         try {
-            host.update_thumbnails(step.thumbnail);
+            if (step.kind == Kind::packed_thumbnail) {
+                host.update_packed_thumbnail(step.packed);
+            } else {
+                host.update_thumbnails(step.thumbnail);
+            }
         } catch (...) {
             const std::string system_text = last_error_text();
             host.send_log_message(system_text);
@@ -94,9 +103,10 @@ std::string still_being_read_line(const std::string& file_name) {
 
 int decoders_for_this_machine() { return cores_beside_one(); }
 
-DecodeAhead::DecodeAhead(Folder folder, int decoders, ReadAhead& read_ahead, std::shared_ptr<WorkCrew> crew,
-                         std::function<bool()> stopped)
+DecodeAhead::DecodeAhead(Folder folder, ThumbnailCache* cache, int decoders, ReadAhead& read_ahead,
+                         std::shared_ptr<WorkCrew> crew, std::function<bool()> stopped)
     : folder_(std::move(folder)),
+      cache_(cache),
       read_ahead_(read_ahead),
       crew_(std::move(crew)),
       stopped_(std::move(stopped)),
@@ -202,7 +212,7 @@ RecordedThumbnail DecodeAhead::decode(int index) {
     RecordedThumbnail result;
     RecordingHost recorder(result);
     errno = 0;
-    process_image_in_folder(folder_.path, name, folder_.thumb_size, recorder);
+    process_image_in_folder(cache_, folder_.path, name, folder_.thumb_size, recorder);
     return result;
 }
 
@@ -216,7 +226,7 @@ void DecodeAhead::ask_read_ahead(const std::string& name) {
 
 void DecodeAhead::ask_read_ahead(int index) { ask_read_ahead(folder_.names[static_cast<std::size_t>(index)]); }
 
-void DecodeAhead::process(int index, const std::string& name, ThumbnailHost& host) {
+void DecodeAhead::process(int index, const std::string& name, PackedThumbnailHost& host) {
     std::unique_lock lock(mutex_);
     worker_at_ = index;
     if (index < 0 || index >= static_cast<int>(jobs_.size())) {
@@ -301,7 +311,7 @@ bool DecodeAhead::decode_ahead_while_waiting(std::unique_lock<std::mutex>& lock)
     return true;
 }
 
-void DecodeAhead::make_here(const std::string& name, ThumbnailHost& host) {
+void DecodeAhead::make_here(const std::string& name, PackedThumbnailHost& host) {
     const std::string path = folder_.path + name;
     if (names_picture(name) && left_behind::is_being_read(path)) {
         host.send_log_message(still_being_read_line(name));
@@ -312,7 +322,7 @@ void DecodeAhead::make_here(const std::string& name, ThumbnailHost& host) {
     const WorkCrew::Reading reading(crew_, path);
     const Clock::time_point began = Clock::now();
     errno = 0;
-    process_image_in_folder(folder_.path, name, folder_.thumb_size, host);
+    process_image_in_folder(cache_, folder_.path, name, folder_.thumb_size, host);
     if (names_picture(name)) {
         const std::lock_guard lock(mutex_);
         note_own_decode(Clock::now() - began);

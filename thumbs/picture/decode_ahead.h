@@ -27,19 +27,23 @@
 #include <thread>
 #include <vector>
 
+#include "thumbs/picture/cached_thumbnail.h"
+#include "thumbs/picture/packed_picture.h"
 #include "thumbs/picture/thumbnail_routine.h"
 
 namespace vignettory {
 
 class ReadAhead;
+class ThumbnailCache;
 class WorkCrew;
 
 // What the thumbnail routine handed over for one file, in order.
 struct RecordedThumbnail {
     struct Step {
-        bool is_thumbnail = false;
-        std::string log_line;  // when not a thumbnail
-        Picture thumbnail;     // when it is
+        enum class Kind { log_line, thumbnail, packed_thumbnail } kind = Kind::log_line;
+        std::string log_line;
+        Picture thumbnail;
+        std::shared_ptr<const PackedPicture> packed;
     };
     std::vector<Step> steps;
 };
@@ -60,20 +64,21 @@ public:
         std::vector<std::string> names;  // as listed, in list order
     };
 
-    // Starts `decoders` threads (none for 0) on `folder`'s pictures. They ask
-    // `read_ahead` before each picture, join `crew`, and end their work once
-    // `stopped` returns true, after the picture in hand.
-    DecodeAhead(Folder folder, int decoders, ReadAhead& read_ahead, std::shared_ptr<WorkCrew> crew,
-                std::function<bool()> stopped);
+    // Starts `decoders` threads (none for 0) on `folder`'s pictures, taking
+    // and keeping squares in `cache` (none: no cache) as the worker would.
+    // They ask `read_ahead` before each picture, join `crew`, and end their
+    // work once `stopped` returns true, after the picture in hand.
+    DecodeAhead(Folder folder, ThumbnailCache* cache, int decoders, ReadAhead& read_ahead,
+                std::shared_ptr<WorkCrew> crew, std::function<bool()> stopped);
     // Stops the decoders and waits for each to finish the picture in hand.
     ~DecodeAhead();
     DecodeAhead(const DecodeAhead&) = delete;
     DecodeAhead& operator=(const DecodeAhead&) = delete;
 
     // On the worker's thread, for every item in list order: hands `host`
-    // exactly what process_image_in_folder(path, name, ...) would, one step at
-    // a time. `name` is the item's name as the window gave it.
-    void process(int index, const std::string& name, ThumbnailHost& host);
+    // exactly what process_image_in_folder(cache, path, name, ...) would, one
+    // step at a time. `name` is the item's name as the window gave it.
+    void process(int index, const std::string& name, PackedThumbnailHost& host);
 
 private:
     enum class State { open, taken_by_worker, decoding, decoded, passed_over };
@@ -94,12 +99,13 @@ private:
     RecordedThumbnail decode(int index);
     void ask_read_ahead(int index);
     void ask_read_ahead(const std::string& name);
-    void make_here(const std::string& name, ThumbnailHost& host);
+    void make_here(const std::string& name, PackedThumbnailHost& host);
     bool decode_ahead_while_waiting(std::unique_lock<std::mutex>& lock);
     void note_own_decode(std::chrono::steady_clock::duration took);
     bool decoder_starves(const Job& job) const;
 
     const Folder folder_;
+    ThumbnailCache* const cache_;
     ReadAhead& read_ahead_;
     const std::shared_ptr<WorkCrew> crew_;
     const std::function<bool()> stopped_;

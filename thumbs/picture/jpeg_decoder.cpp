@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <span>
 #include <type_traits>
 
 #include <jpeglib.h>
 
+#include "thumbs/picture/exif_orientation.h"
 #include "thumbs/picture/jpeg_scan_count.h"
 #include "thumbs/picture/limits.h"
 #include "thumbs/picture/scaled_picture.h"
@@ -21,6 +24,9 @@ struct JpegSession {
     jpeg_progress_mgr progress{};
     std::jmp_buf on_fatal_error{};
     char message[JMSG_LENGTH_MAX]{};
+    // Set by the first APP1 segment with Exif data, or once the header is read.
+    bool exif_looked_at = false;
+    Orientation orientation = Orientation::Normal;
 
     // The guard of the decompressor: safe also when jpeg_create_decompress
     // never ran or failed half-way, since libjpeg checks what it allocated.
@@ -73,6 +79,39 @@ template <class Step>
 template <class Step>
 void call_or_throw(JpegSession& session, Step&& step) {
     if (!call_libjpeg(session.on_fatal_error, step)) throw LoadError(session.message);
+}
+
+// One byte from libjpeg's data source, which never suspends: at the end of
+// the data it hands out an end-of-image marker.
+bool next_byte(j_decompress_ptr info, std::uint8_t& byte) {
+    jpeg_source_mgr& source = *info->src;
+    if (source.bytes_in_buffer == 0 && !(*source.fill_input_buffer)(info)) return false;
+    --source.bytes_in_buffer;
+    byte = *source.next_input_byte++;
+    return true;
+}
+
+// What libjpeg does with an APP1 segment (skip it as its length says), with a
+// look at the first one that holds Exif data on the way. The segment lies in
+// the file's bytes in memory; only the part of it the file holds is looked at.
+boolean read_app1(j_decompress_ptr info) {
+    std::uint8_t high = 0;
+    std::uint8_t low = 0;
+    if (!next_byte(info, high) || !next_byte(info, low)) return FALSE;
+    const long length = (long{high} << 8 | low) - 2;
+    if (length <= 0) return TRUE;
+    JpegSession& session = *static_cast<JpegSession*>(info->client_data);
+    jpeg_source_mgr& source = *info->src;
+    if (!session.exif_looked_at) {
+        const std::span<const std::uint8_t> segment(
+            source.next_input_byte, std::min(source.bytes_in_buffer, static_cast<std::size_t>(length)));
+        if (holds_exif(segment)) {
+            session.exif_looked_at = true;
+            session.orientation = exif_orientation(segment);
+        }
+    }
+    (*source.skip_input_data)(info, length);
+    return TRUE;
 }
 
 void set_up_error_handling(JpegSession& session) {
@@ -186,14 +225,18 @@ JpegDecoder::JpegDecoder(std::span<const std::uint8_t> bytes)
     set_up_limits(session);
     call_or_throw(session, [&] {
         jpeg_mem_src(&session.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+        jpeg_set_marker_processor(&session.info, JPEG_APP0 + 1, read_app1);
         jpeg_read_header(&session.info, TRUE);
     });
+    // Segments between the scans of a progressive file do not count.
+    session.exif_looked_at = true;
 }
 
 JpegDecoder::~JpegDecoder() = default;
 
 std::int64_t JpegDecoder::width() const { return session_->info.image_width; }
 std::int64_t JpegDecoder::height() const { return session_->info.image_height; }
+Orientation JpegDecoder::orientation() const { return session_->orientation; }
 
 void JpegDecoder::start() {
     jpeg_decompress_struct& info = session_->info;

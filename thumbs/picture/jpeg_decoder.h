@@ -8,6 +8,8 @@
 #include <memory>
 #include <span>
 
+#include "thumbs/picture/orientation.h"
+
 namespace vignettory {
 
 struct JpegSession;  // the libjpeg state, kept out of this header
@@ -30,6 +32,9 @@ public:
 
     std::int64_t width() const;
     std::int64_t height() const;
+    // The Orientation tag of the first APP1 segment that holds Exif data
+    // before the first scan; Orientation::Normal when there is none.
+    Orientation orientation() const;
 
     // Starts decoding at full size. Throws LoadError for a file with neither
     // one, three nor four components, for one whose scans would cost more

@@ -6,8 +6,10 @@
 #include <span>
 #include <vector>
 
+#include "thumbs/picture/file_identity.h"
 #include "thumbs/picture/jpeg_decoder.h"
 #include "thumbs/picture/limits.h"
+#include "thumbs/picture/orientation.h"
 #include "thumbs/picture/picture_file.h"
 #include "thumbs/picture/sampler.h"
 
@@ -31,16 +33,19 @@ public:
         bytes_ = std::span<const std::uint8_t>(buffer).first(
             file.read_at(0, std::span(buffer).first(size)));
         if (bytes_.empty()) throw LoadError("empty JPEG file");
+        identity_ = file.identity();
     }
     WholeFile(const WholeFile&) = delete;
     WholeFile& operator=(const WholeFile&) = delete;
 
     std::span<const std::uint8_t> bytes() const { return bytes_; }
+    const FileIdentity& identity() const { return identity_; }
 
 private:
     static thread_local std::vector<std::uint8_t> kept_;
     std::vector<std::uint8_t> own_;
     std::span<const std::uint8_t> bytes_;
+    FileIdentity identity_;
 };
 
 thread_local std::vector<std::uint8_t> WholeFile::kept_;
@@ -108,16 +113,20 @@ ScaledPicture read_jpeg_scaled(const std::string& path, int edge) {
     const WholeFile file(path);
     JpegDecoder decoder(file.bytes());
 
+    // The picture as it is meant to be seen: turned as its Exif data say.
+    const Orientation orientation = decoder.orientation();
+    const bool swaps = swaps_sides(orientation);
     ScaledPicture result;
-    result.source_width = decoder.width();
-    result.source_height = decoder.height();
+    result.source_identity = file.identity();
+    result.source_width = swaps ? decoder.height() : decoder.width();
+    result.source_height = swaps ? decoder.width() : decoder.height();
     result.fit = fit_to_square(result.source_width, result.source_height, edge);
 
     // Decoded also when a side fits to 0 and no row will be picked: a file
     // that libjpeg cannot decode fails the load whatever the edge.
     decoder.start();
-    Sampler sampler(result.source_width, result.source_height, result.fit.width,
-                    result.fit.height, Sampler::Mode::Pick);
+    Sampler sampler(decoder.width(), decoder.height(), result.fit.width, result.fit.height,
+                    Sampler::Mode::Pick, orientation);
     stream_rows(decoder, sampler);
     decoder.finish();
     result.picture = sampler.take();

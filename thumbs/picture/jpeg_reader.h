@@ -7,7 +7,9 @@
 
 namespace vignettory {
 
-// Reads the JPEG file at `path` and scales it to fit a square of `edge`.
+// Reads the JPEG file at `path` and scales it to fit a square of `edge`,
+// turned as its Exif Orientation tag says: the source size it gives back is
+// that of the turned picture.
 // Throws LoadError on any failure, an empty file included, and
 // std::out_of_range for an edge beyond the limits.
 ScaledPicture read_jpeg_scaled(const std::string& path, int edge);

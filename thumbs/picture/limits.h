@@ -76,8 +76,8 @@ namespace vignettory::limits {
 
 // Reading ahead. While one picture is decoded, the system is asked to read
 // the pictures after it into its cache: at most this many bytes of files
-// beyond the current one, at most this many files, and of any one file only
-// its first kReadAheadFileBytes. Photographs come in runs of large and small
+// beyond the current one, at most this many files, and of what the reader of
+// any one file reads only the first kReadAheadFileBytes. Photographs come in runs of large and small
 // files, and a medium that reads about as fast as the pictures decode needs
 // a window this deep to stay busy through a run of small, slow-to-decode
 // ones; at 30 MB/s half the window already waits for the reading of a run of
@@ -91,5 +91,24 @@ inline constexpr std::size_t kReadAheadFiles = 16;
 // device, 128 KB on many USB sticks), so a file is asked for in pieces no
 // longer than the kernel's default window.
 inline constexpr std::int64_t kReadAheadPiece = std::int64_t{128} << 10;
+// What a reader reads may depend on its file's headers. Ahead of the current
+// picture they are read only from the cache; where they are not there yet,
+// this much of the file's start, which holds them in any file seen, is asked
+// for first.
+inline constexpr std::int64_t kReadAheadHeaderBytes = std::int64_t{4} << 10;
+
+}  // namespace vignettory::limits
+
+namespace vignettory::limits {
+
+// Thumbnails kept in memory for folders seen again: at most a quarter of the
+// machine's memory, and never more than this. A thumbnail of 200 pixels of a
+// photograph packs to about 30 to 60 KB, so 1 GiB keeps some 20,000 of them.
+inline constexpr std::int64_t kThumbnailCacheMaxBytes = std::int64_t{1} << 30;
+inline constexpr std::int64_t kThumbnailCacheShareOfMemory = 4;  // one part in this many
+// A file changed within this time before it was opened may change again
+// without its times changing (file systems keep times to a clock tick, some
+// to one or two seconds), so its thumbnail is shown but not kept.
+inline constexpr std::int64_t kThumbnailCacheSettleNs = std::int64_t{2'000'000'000};
 
 }  // namespace vignettory::limits

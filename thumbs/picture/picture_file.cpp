@@ -1,8 +1,10 @@
 #include "thumbs/picture/picture_file.h"
 
-#include <cerrno>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "thumbs/picture/scaled_picture.h"
 
@@ -21,15 +23,26 @@ void require_open(const RegularFile& file, const std::string& path) {
 
 }  // namespace
 
-PictureFile::PictureFile(const std::string& path) : file_(path) {
+PictureFile::PictureFile(const std::string& path, Reads reads) : file_(path), reads_(reads) {
     require_open(file_, path);
+}
+
+long PictureFile::read_once(std::span<std::uint8_t> out, std::int64_t offset) const {
+    if (reads_ == Reads::cached_only) {
+        iovec piece{out.data(), out.size()};
+        const ssize_t got = ::preadv2(file_.fd(), &piece, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+        if (got >= 0 || errno == EINTR) return got;
+        if (errno == EAGAIN) throw NotCached();
+        if (errno != EOPNOTSUPP && errno != EINVAL) return got;
+        reads_ = Reads::waiting;
+    }
+    return ::pread(file_.fd(), out.data(), out.size(), static_cast<off_t>(offset));
 }
 
 std::size_t PictureFile::read_at(std::int64_t offset, std::span<std::uint8_t> out) const {
     std::size_t done = 0;
     while (done < out.size()) {
-        const ssize_t got = ::pread(file_.fd(), out.data() + done, out.size() - done,
-                                    static_cast<off_t>(offset) + static_cast<off_t>(done));
+        const long got = read_once(out.subspan(done), offset + static_cast<std::int64_t>(done));
         if (got < 0) {
             if (errno == EINTR) continue;
             throw LoadError("read error");

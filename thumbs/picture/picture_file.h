@@ -7,25 +7,44 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 #include "thumbs/picture/regular_file.h"
 
 namespace vignettory {
 
+// Thrown by a file opened for cached reads alone when a read would have to
+// wait for the medium.
+class NotCached : public std::runtime_error {
+public:
+    NotCached() : std::runtime_error("not in the system's cache") {}
+};
+
 class PictureFile {
 public:
+    enum class Reads {
+        waiting,      // as long as the medium takes
+        cached_only,  // what the system holds in its cache, else NotCached
+    };
+
     // Throws LoadError when the file cannot be opened or is not a regular file.
-    explicit PictureFile(const std::string& path);
+    explicit PictureFile(const std::string& path, Reads reads = Reads::waiting);
 
     std::int64_t size() const { return file_.size(); }
+    int fd() const { return file_.fd(); }
+    const FileIdentity& identity() const { return file_.identity(); }
 
     // Reads up to out.size() bytes at `offset`; returns how many it got, fewer
-    // only where the file ends. Throws LoadError on a read error.
+    // only where the file ends. Throws LoadError on a read error. A file
+    // system that cannot tell what is cached is read waiting.
     std::size_t read_at(std::int64_t offset, std::span<std::uint8_t> out) const;
 
 private:
+    long read_once(std::span<std::uint8_t> out, std::int64_t offset) const;
+
     RegularFile file_;
+    mutable Reads reads_;
 };
 
 }  // namespace vignettory

@@ -36,7 +36,7 @@ RegularFile::Failure RegularFile::open_checked(const std::string& path) {
     if (fd_ < 0) return Failure::cannot_open;
     if (::fstat(fd_, &info) != 0) return Failure::cannot_stat;
     if (!S_ISREG(info.st_mode)) return Failure::not_regular;
-    size_ = static_cast<std::int64_t>(info.st_size);
+    identity_ = identity_of(info);
     return Failure::none;
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "thumbs/picture/file_identity.h"
+
 namespace vignettory {
 
 class RegularFile {
@@ -31,13 +33,15 @@ public:
     Failure failure() const { return failure_; }
     bool is_open() const { return failure_ == Failure::none; }
     int fd() const { return fd_; }
-    std::int64_t size() const { return size_; }
+    std::int64_t size() const { return identity_.size; }
+    // Of the open file, as it was when opened.
+    const FileIdentity& identity() const { return identity_; }
 
 private:
     Failure open_checked(const std::string& path);
 
     int fd_ = -1;
-    std::int64_t size_ = 0;
+    FileIdentity identity_;
     Failure failure_ = Failure::none;
 };
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace vignettory {
 namespace {
@@ -13,21 +15,32 @@ std::int64_t centre_pick(std::int64_t t, std::int64_t n, std::int64_t m) {
     return (2 * t + 1) * n / (2 * m);
 }
 
+// The picks of m target pixels from n source pixels, as the source index
+// under each target pixel's centre. `reversed`: the target runs through the
+// source backwards, and the picks are listed in the source's order, so that
+// they still never decrease.
+std::vector<std::int64_t> pick_axis(std::int64_t n, int m, bool reversed) {
+    std::vector<std::int64_t> picks(static_cast<std::size_t>(m));
+    for (int t = 0; t < m; ++t) {
+        picks[static_cast<std::size_t>(reversed ? m - 1 - t : t)] =
+            reversed ? n - 1 - centre_pick(t, n, m) : centre_pick(t, n, m);
+    }
+    return picks;
+}
+
 }  // namespace
 
 Sampler::Sampler(std::int64_t source_width, std::int64_t source_height, int target_width,
-                 int target_height, Mode mode)
+                 int target_height, Mode mode, Orientation orientation)
     : source_width_(source_width),
       source_height_(source_height),
       mode_(mode),
       result_(target_width, target_height, mode == Mode::Pick ? kBlack : kWhite),
       row_buffer_(static_cast<std::size_t>(std::max(target_width, 0))) {
+    if (mode_ == Mode::CombineByAnd && orientation != Orientation::Normal) {
+        throw std::invalid_argument("combine mode does not turn pictures");
+    }
     if (result_.empty()) return;
-    const auto pick_axis = [](std::int64_t n, int m) {
-        std::vector<std::int64_t> picks(static_cast<std::size_t>(m));
-        for (int t = 0; t < m; ++t) picks[t] = centre_pick(t, n, m);
-        return picks;
-    };
     // In combine mode a target pixel covers [floor(t n / m), floor((t + 1) n / m));
     // where the axis grows that span can be empty, and the centre pick stands in.
     const auto span_axis = [](std::int64_t n, int m) {
@@ -43,8 +56,23 @@ Sampler::Sampler(std::int64_t source_width, std::int64_t source_height, int targ
         return spans;
     };
     if (mode_ == Mode::Pick) {
-        picked_rows_ = pick_axis(source_height_, target_height);
-        picked_columns_ = pick_axis(source_width_, target_width);
+        // A stored row is a turned column when the sides swap, and the other way round.
+        const bool swaps = swaps_sides(orientation);
+        const int row_count = swaps ? target_width : target_height;
+        const int column_count = swaps ? target_height : target_width;
+        const bool rows_reversed = reverses_stored_rows(orientation);
+        const bool columns_reversed = reverses_stored_columns(orientation);
+        picked_rows_ = pick_axis(source_height_, row_count, rows_reversed);
+        picked_columns_ = pick_axis(source_width_, column_count, columns_reversed);
+        row_buffer_.resize(static_cast<std::size_t>(column_count));
+        // Moving along a stored row moves along a turned row, or down a
+        // turned column when the sides swap; backwards where reversed.
+        const std::ptrdiff_t across = 1;
+        const std::ptrdiff_t down = target_width;
+        column_step_ = (swaps ? down : across) * (columns_reversed ? -1 : 1);
+        row_step_ = (swaps ? across : down) * (rows_reversed ? -1 : 1);
+        first_pixel_ = (columns_reversed ? (column_count - 1) * -column_step_ : 0) +
+                       (rows_reversed ? (row_count - 1) * -row_step_ : 0);
     } else {
         row_spans_ = span_axis(source_height_, target_height);
         column_spans_ = span_axis(source_width_, target_width);
@@ -80,18 +108,31 @@ void Sampler::combine_into(int target_row, Rgb colour) {
     }
 }
 
+void Sampler::place_picked_row(int picked_row) {
+    std::uint8_t* pixels = result_.row(0);
+    std::ptrdiff_t at = first_pixel_ + picked_row * row_step_;
+    for (const Rgb colour : row_buffer_) {
+        std::uint8_t* p = pixels + 3 * at;
+        p[0] = colour.r;
+        p[1] = colour.g;
+        p[2] = colour.b;
+        at += column_step_;
+    }
+}
+
 void Sampler::put_uniform_rows(std::int64_t first, std::int64_t last, Rgb colour) {
     first = std::max<std::int64_t>(first, 0);
     last = std::min(last, source_height_);
     if (first >= last || result_.empty()) return;
-    for (int t = 0; t < result_.height(); ++t) {
-        if (mode_ == Mode::Pick) {
-            if (picked_rows_[t] >= first && picked_rows_[t] < last) {
-                for (int x = 0; x < result_.width(); ++x) result_.set_pixel(x, t, colour);
-            }
-        } else if (row_spans_[t].begin < last && row_spans_[t].end > first) {
-            combine_into(t, colour);
+    if (mode_ == Mode::Pick) {
+        std::fill(row_buffer_.begin(), row_buffer_.end(), colour);
+        for (std::size_t t = 0; t < picked_rows_.size(); ++t) {
+            if (picked_rows_[t] >= first && picked_rows_[t] < last) place_picked_row(static_cast<int>(t));
         }
+        return;
+    }
+    for (int t = 0; t < result_.height(); ++t) {
+        if (row_spans_[t].begin < last && row_spans_[t].end > first) combine_into(t, colour);
     }
 }
 

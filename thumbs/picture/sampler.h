@@ -11,12 +11,20 @@
 // Combine mode, for two-colour sources that shrink: a target pixel is the
 // bitwise AND of every source pixel that falls on it, so black wins over
 // white and one-pixel lines survive.
+//
+// In pick mode the result can be the source turned (an Exif orientation):
+// the rows and columns picked from the turned picture are mapped back onto
+// columns and rows of the stored one, so the source still streams row by row
+// as it is stored; a stored row then gives a column of the result when the
+// turn swaps the sides.
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "thumbs/picture/orientation.h"
 #include "thumbs/picture/picture.h"
 
 namespace vignettory {
@@ -26,8 +34,12 @@ public:
     enum class Mode { Pick, CombineByAnd };
 
     // Source sides within 1..limits::kMaxPictureSide, target sides 0..limits::kMaxEdge.
+    // The target is the source turned as `orientation` says, then scaled, so
+    // its sides are those of the turned picture fitted. Only pick mode turns:
+    // combine mode throws std::invalid_argument for any orientation but Normal.
     Sampler(std::int64_t source_width, std::int64_t source_height,
-            int target_width, int target_height, Mode mode);
+            int target_width, int target_height, Mode mode,
+            Orientation orientation = Orientation::Normal);
 
     Mode mode() const { return mode_; }
 
@@ -36,7 +48,8 @@ public:
     std::int64_t next_needed_row(std::int64_t y) const;
     bool needs_row(std::int64_t y) const { return next_needed_row(y) == y; }
 
-    // The source columns that pick mode reads, one per target column, in order.
+    // The source columns that pick mode reads, in order: one per target
+    // column, or per target row when the orientation swaps the sides.
     const std::vector<std::int64_t>& picked_columns() const { return picked_columns_; }
 
     // Takes source row `y`. `pixel_at(x)` gives the colour of column x for
@@ -72,19 +85,28 @@ private:
         std::int64_t end;
     };
 
-    // Target rows whose source row (pick) or span (combine) holds `y`: [first, last).
+    // Picked rows (pick) or target rows whose span (combine) holds `y`: [first, last).
     std::pair<int, int> target_rows_of(std::int64_t y) const;
     void combine_into(int target_row, Rgb colour);
+    // Pick mode: row_buffer_, the picked columns of picked row `picked_row`,
+    // into the result where the turn puts them.
+    void place_picked_row(int picked_row);
 
     std::int64_t source_width_;
     std::int64_t source_height_;
     Mode mode_;
     Picture result_;
-    std::vector<std::int64_t> picked_rows_;     // pick mode, one per target row, non-decreasing
-    std::vector<std::int64_t> picked_columns_;  // pick mode, one per target column
+    std::vector<std::int64_t> picked_rows_;     // pick mode, non-decreasing
+    std::vector<std::int64_t> picked_columns_;  // pick mode, non-decreasing
     std::vector<Span> row_spans_;               // combine mode
     std::vector<Span> column_spans_;            // combine mode
-    std::vector<Rgb> row_buffer_;               // one target row, reused
+    std::vector<Rgb> row_buffer_;               // one picked or target row, reused
+    // Pick mode: the pixel of picked column i in picked row j goes to pixel
+    // first_pixel_ + i * column_step_ + j * row_step_ of the result, counted
+    // row by row from the top left.
+    std::ptrdiff_t first_pixel_ = 0;
+    std::ptrdiff_t column_step_ = 1;
+    std::ptrdiff_t row_step_ = 0;
 };
 
 template <class PixelAt>
@@ -100,14 +122,11 @@ void Sampler::put_row(std::int64_t y, PixelAt&& pixel_at, std::int64_t present_c
     }
     const auto [first, last] = target_rows_of(y);
     if (first >= last) return;
-    const int width = result_.width();
-    for (int t = 0; t < width; ++t) {
+    for (std::size_t t = 0; t < picked_columns_.size(); ++t) {
         const std::int64_t x = picked_columns_[t];
         row_buffer_[t] = x < present_columns ? pixel_at(x) : missing;
     }
-    for (int target_row = first; target_row < last; ++target_row) {
-        for (int t = 0; t < width; ++t) result_.set_pixel(t, target_row, row_buffer_[t]);
-    }
+    for (int picked_row = first; picked_row < last; ++picked_row) place_picked_row(picked_row);
 }
 
 template <class SpanAnd>

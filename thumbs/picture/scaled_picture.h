@@ -6,16 +6,20 @@
 #include <stdexcept>
 #include <string>
 
+#include "thumbs/picture/file_identity.h"
 #include "thumbs/picture/fitting.h"
 #include "thumbs/picture/picture.h"
 
 namespace vignettory {
 
 struct ScaledPicture {
-    std::int64_t source_width = 0;   // 0 x 0: nothing was loaded (an empty BMP file)
+    // The picture as it is shown (a JPEG turned by its orientation tag);
+    // 0 x 0: nothing was loaded (an empty BMP file).
+    std::int64_t source_width = 0;
     std::int64_t source_height = 0;
     Fit fit;                         // from fit_to_square(source, edge)
     Picture picture;                 // fit.width x fit.height, empty when a side fits to 0
+    FileIdentity source_identity;    // of the file as it was opened and read
 };
 
 // A file that could not be read as a picture. The message is for developers

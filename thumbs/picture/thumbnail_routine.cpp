@@ -3,10 +3,8 @@
 #include <stdexcept>
 
 #include "platform/core/last_error.h"
-#include "thumbs/picture/bmp_reader.h"
-#include "thumbs/picture/file_extension.h"
-#include "thumbs/picture/jpeg_reader.h"
 #include "thumbs/picture/limits.h"
+#include "thumbs/picture/picture_readers.h"
 #include "thumbs/picture/scaled_picture.h"
 
 namespace vignettory {
@@ -27,17 +25,15 @@ void report_failure(ThumbnailHost& host, const std::string& system_text,
     host.send_log_message(what_failed);
 }
 
-using Reader = ScaledPicture (*)(const std::string& path, int edge);
-
 // The readers decode and scale in one pass, so a failure while scaling is a
 // failure to load. A failed load leaves nothing loaded.
-ScaledPicture load(Reader reader, const std::string& path, int edge, ThumbnailHost& host,
-                   const char* failure_text, const std::string& file_name) {
+ScaledPicture load(const PictureReader& reader, const std::string& path, int edge, ThumbnailHost& host,
+                   const std::string& file_name) {
     try {
-        return reader(path, edge);
+        return reader.read(path, edge);
     } catch (...) {
         const std::string system_text = last_error_text();
-        report_failure(host, system_text, failure_text + file_name);
+        report_failure(host, system_text, reader.failure_text + file_name);
     }
     return {};
 }
@@ -93,18 +89,13 @@ ThumbnailOutcome process_image_in_folder(const std::string& folder_path,
         Picture thumb_bitmap;
         limits::check_edge(thumb_size);
         const std::string path = folder_path + file_name;
-        if (names_jpeg_file(file_name)) {
-            loaded = load(read_jpeg_scaled, path, thumb_size, host, "Error to load Jpg image ",
-                          file_name);
-        }
-        if (names_bmp_file(file_name)) {
-            loaded = load(read_bmp_scaled, path, thumb_size, host, "Error to load BMP file ",
-                          file_name);
+        if (const PictureReader* reader = reader_for(file_name)) {
+            loaded = load(*reader, path, thumb_size, host, file_name);
         }
         // A side of 0 (an empty BMP file, or a header that says so) gives no
         // thumbnail and nothing to report.
         if (loaded.source_width > 0 && loaded.source_height > 0) {
-            outcome = {loaded.source_width, loaded.source_height, loaded.fit};
+            outcome = {loaded.source_width, loaded.source_height, loaded.fit, loaded.source_identity};
             make_square(loaded, thumb_size, host, file_name, thumb_bitmap);
         }
         host.update_thumbnails(thumb_bitmap);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "thumbs/picture/file_identity.h"
 #include "thumbs/picture/fitting.h"
 #include "thumbs/picture/picture.h"
 
@@ -32,6 +33,7 @@ struct ThumbnailOutcome {
     std::int64_t source_width = 0;
     std::int64_t source_height = 0;
     Fit fit;
+    FileIdentity source_identity;  // of the file that was read, as it was opened
 
     bool loaded() const { return source_width > 0 && source_height > 0; }
 };

@@ -1,0 +1,109 @@
+#include "platform/core/shown_name.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vignettory {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void append_hex(std::string& shown, char prefix, unsigned value, int digits) {
+    shown += '\\';
+    shown += prefix;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) shown += kHexDigits[(value >> shift) & 0xfu];
+}
+
+bool is_continuation(unsigned char byte) {
+    return (byte & 0xc0u) == 0x80u;
+}
+
+// The length of the valid UTF-8 sequence at the start of `bytes`, or 0. The
+// bounds of the second byte rule out overlong forms, surrogates and code
+// points above U+10FFFF.
+std::size_t sequence_length(std::string_view bytes) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length) return 0;
+    const auto second = static_cast<unsigned char>(bytes[1]);
+    if (second < low || second > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (!is_continuation(static_cast<unsigned char>(bytes[i]))) return 0;
+    }
+    return length;
+}
+
+char32_t code_point_of(std::string_view sequence) {
+    static constexpr unsigned kLeadMask[] = {0, 0x7f, 0x1f, 0x0f, 0x07};
+    char32_t code = static_cast<unsigned char>(sequence[0]) & kLeadMask[sequence.size()];
+    for (std::size_t i = 1; i < sequence.size(); ++i) {
+        code = (code << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3fu);
+    }
+    return code;
+}
+
+bool misleads(char32_t code) {
+    return (code >= 0x80 && code <= 0x9f) || code == 0x061c || code == 0x200e || code == 0x200f ||
+           code == 0x2028 || code == 0x2029 || (code >= 0x202a && code <= 0x202e) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
+void append_ascii(std::string& shown, char c) {
+    switch (c) {
+    case '\t': shown += "\\t"; return;
+    case '\n': shown += "\\n"; return;
+    case '\r': shown += "\\r"; return;
+    default: break;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+        append_hex(shown, 'x', byte, 2);
+    } else {
+        shown += c;
+    }
+}
+
+}  // namespace
+
+std::string shown_name(std::string_view name) {
+    std::string shown;
+    shown.reserve(name.size());
+    while (!name.empty()) {
+        const auto lead = static_cast<unsigned char>(name[0]);
+        std::size_t used = 1;
+        if (lead < 0x80) {
+            append_ascii(shown, name[0]);
+        } else if (const std::size_t length = sequence_length(name); length == 0) {
+            append_hex(shown, 'x', lead, 2);
+        } else {
+            const std::string_view sequence = name.substr(0, length);
+            const char32_t code = code_point_of(sequence);
+            if (misleads(code)) {
+                append_hex(shown, 'u', static_cast<unsigned>(code), 4);
+            } else {
+                shown += sequence;
+            }
+            used = length;
+        }
+        name.remove_prefix(used);
+    }
+    return shown;
+}
+
+}  // namespace vignettory

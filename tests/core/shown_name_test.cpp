@@ -1,0 +1,56 @@
+#include "platform/core/shown_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/param_name.h"
+
+namespace vignettory {
+namespace {
+
+struct NameCase {
+    const char* name;
+    std::string bytes;
+    std::string shown;
+};
+
+class ShownName : public testing::TestWithParam<NameCase> {};
+
+TEST_P(ShownName, IsTheNameWithWhatMisleadsEscaped) {
+    EXPECT_EQ(shown_name(GetParam().bytes), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ShownName, testing::Values(
+    NameCase{"Plain", "holiday 2024.jpg", "holiday 2024.jpg"},
+    NameCase{"Empty", "", ""},
+    NameCase{"TextBeyondAscii", "\xc3\x84pfel \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\xb7.jpg",
+             "\xc3\x84pfel \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\xb7.jpg"},
+    NameCase{"BackslashAndQuotes", "a\\b \"c\".jpg", "a\\b \"c\".jpg"},
+    NameCase{"LineFeed", "two\nlines.jpg", "two\\nlines.jpg"},
+    NameCase{"TabAndCarriageReturn", "a\tb\rc", "a\\tb\\rc"},
+    NameCase{"Escape", "\x1b[31mred.jpg", "\\x1b[31mred.jpg"},
+    NameCase{"OtherC0Controls", std::string("\x01\x07\x08\x0b\x0c\x1f", 6), "\\x01\\x07\\x08\\x0b\\x0c\\x1f"},
+    NameCase{"ANulByte", std::string("a\0b", 3), "a\\x00b"},
+    NameCase{"Delete", "a\x7f", "a\\x7f"},
+    NameCase{"C1Controls", "\xc2\x80\xc2\x85\xc2\x9b\xc2\x9f\xc2\xa0", "\\u0080\\u0085\\u009b\\u009f\xc2\xa0"},
+    NameCase{"RightToLeftOverride", "rtl-\xe2\x80\xaegpj.exe", "rtl-\\u202egpj.exe"},
+    NameCase{"EmbeddingsOverridesAndPop",
+             "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "\\u202a\\u202b\\u202c\\u202d"},
+    NameCase{"Isolates", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "\\u2066\\u2067\\u2068\\u2069"},
+    NameCase{"Marks", "\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\u200e\\u200f\\u061c"},
+    NameCase{"LineAndParagraphSeparators", "a\xe2\x80\xa8z\xe2\x80\xa9", "a\\u2028z\\u2029"},
+    NameCase{"NeighboursOfTheBidirectionalControlsStay",
+             "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xd8\x9b", "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xd8\x9b"},
+    NameCase{"Latin1Bytes", "caf\xe9.jpg", "caf\\xe9.jpg"},
+    NameCase{"AnotherLatin1Byte", "caf\xe8.jpg", "caf\\xe8.jpg"},
+    NameCase{"ALoneContinuationByte", "a\x80z", "a\\x80z"},
+    NameCase{"ASequenceCutShort", "a\xe2\x82", "a\\xe2\\x82"},
+    NameCase{"ASequenceCutShortBeforeText", "\xe2\x82z", "\\xe2\\x82z"},
+    NameCase{"OverlongForms", "\xc0\xaf\xe0\x80\xaf\xc1\xbf", "\\xc0\\xaf\\xe0\\x80\\xaf\\xc1\\xbf"},
+    NameCase{"ASurrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+    NameCase{"BeyondU10ffff", "\xf4\x90\x80\x80\xf5\x80", "\\xf4\\x90\\x80\\x80\\xf5\\x80"},
+    NameCase{"TheHighestCodePoint", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"}), test::ParamName());
+
+}  // namespace
+}  // namespace vignettory

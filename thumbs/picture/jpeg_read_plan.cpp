@@ -1,0 +1,14 @@
+#include "thumbs/picture/jpeg_read_plan.h"
+
+#include "thumbs/picture/limits.h"
+
+namespace vignettory {
+
+ReadPlan jpeg_read_plan(const PictureFile& file, int edge) {
+    limits::check_edge(edge);
+    ReadPlan plan;
+    if (file.size() <= limits::kMaxJpegFileBytes) plan.add(0, file.size());
+    return plan;
+}
+
+}  // namespace vignettory
