@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
-#include <exception>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -158,24 +158,17 @@ void DecodeAhead::decode_loop() {
             });
             if (index < 0) break;
         }
-        ask_read_ahead(index);
-        std::exception_ptr failure;
-        RecordedThumbnail result;
-        try {
-            result = decode(index);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        std::optional<RecordedThumbnail> result = read_ahead_and_decode(index);
         {
             const std::lock_guard lock(mutex_);
             Job& job = jobs_[static_cast<std::size_t>(index)];
-            if (job.abandoned || failure) {
+            if (job.abandoned || !result) {
                 // Made by the worker instead, or to be: a failure here (out of
                 // memory while recording) is the worker's to meet and report.
                 if (!job.abandoned) job.state = State::passed_over;
                 --outstanding_;
             } else {
-                job.result = std::move(result);
+                job.result = std::move(*result);
                 job.state = State::decoded;
             }
         }
@@ -214,6 +207,16 @@ RecordedThumbnail DecodeAhead::decode(int index) {
     errno = 0;
     process_image_in_folder(cache_, folder_.path, name, folder_.thumb_size, recorder);
     return result;
+}
+
+// Nothing when recording failed (out of memory).
+std::optional<RecordedThumbnail> DecodeAhead::read_ahead_and_decode(int index) {
+    ask_read_ahead(index);
+    try {
+        return decode(index);
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 void DecodeAhead::ask_read_ahead(const std::string& name) {
@@ -288,24 +291,17 @@ bool DecodeAhead::decode_ahead_while_waiting(std::unique_lock<std::mutex>& lock)
     ++worker_ahead_;
     jobs_[static_cast<std::size_t>(index)].made_by_worker = true;
     lock.unlock();
-    ask_read_ahead(index);
     const Clock::time_point began = Clock::now();
-    std::exception_ptr failure;
-    RecordedThumbnail result;
-    try {
-        result = decode(index);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::optional<RecordedThumbnail> result = read_ahead_and_decode(index);
     lock.lock();
     note_own_decode(Clock::now() - began);
     Job& job = jobs_[static_cast<std::size_t>(index)];
-    if (failure) {
+    if (!result) {
         job.state = State::passed_over;
         --worker_ahead_;
         --outstanding_;
     } else {
-        job.result = std::move(result);
+        job.result = std::move(*result);
         job.state = State::decoded;
     }
     return true;

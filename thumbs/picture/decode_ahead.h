@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,6 +98,7 @@ private:
     // worker) may make, or returns -1.
     int claim_next();
     RecordedThumbnail decode(int index);
+    std::optional<RecordedThumbnail> read_ahead_and_decode(int index);
     void ask_read_ahead(int index);
     void ask_read_ahead(const std::string& name);
     void make_here(const std::string& name, PackedThumbnailHost& host);
