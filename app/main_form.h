@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "thumbs/thumbnail_window.h"
 
@@ -98,6 +99,8 @@ private:
     void connect_run_time_handlers();
     void add_storage_root();
     void add_drive_nodes();
+    void add_subfolders(TTreeNode& node, const std::vector<std::string>& names);
+    void add_late_subfolders(TTreeNode& node, const std::vector<std::string>& names);
     void stop_thumb_thread();
     void follow_screen_scale_changes();
     void follow_device_pixel_ratio_soon();

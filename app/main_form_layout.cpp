@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <string>
+#include <vector>
 
 #include "app/event_handler.h"
 #include "app/main_form.h"
@@ -16,6 +18,7 @@
 #include "platform/form_metrics.h"
 #include "thumbs/list_view.h"
 #include "thumbs/thumb_sizes.h"
+#include "tree/folder_listings.h"
 #include "tree/tree_view.h"
 
 namespace vignettory {
@@ -76,6 +79,10 @@ void TMainForm::connect_layout_handlers() {
     connect(TreeView, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         run_event_handler([this, item] { TreeViewExpanding(TTreeView::node_of(item)); });
     });
+    TreeView->listings().set_late_names(
+        [this](TTreeNode& node, const std::vector<std::string>& names) {
+            run_event_handler([&] { add_late_subfolders(node, names); });
+        });
 }
 
 // Bound only once the window has been built, so that neither runs while

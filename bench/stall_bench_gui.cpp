@@ -1,7 +1,8 @@
-// vignettory-stall-bench SCENARIO STALLED_DIR OTHER_DIR CONTROL_FILE: runs the
-// real main window on the offscreen platform over a folder on a medium that
-// stalls on command (a FUSE file system that reads CONTROL_FILE, see
-// bench/stall_medium.c), and prints how long the main thread was held:
+// vignettory-stall-bench SCENARIO STALLED_DIR OTHER_DIR: runs the real main
+// window on the offscreen platform over a folder on a medium that stalls
+// (a share mounted with bench/stalling_fs.c, whose control file holds
+// "read /FOLDER/FILE" while the stall lasts, as bench/stalled-share.sh mounts
+// it), and prints how long the main thread was held:
 //   size_change   shows STALLED_DIR, waits for the stall, changes the size,
 //                 then selects OTHER_DIR:  size_change_s=X other_after_s=Y
 //   folder_change shows STALLED_DIR, waits for the stall, selects OTHER_DIR:
@@ -9,8 +10,8 @@
 //   terminate     shows STALLED_DIR, waits for the stall, sends itself SIGTERM
 //                 and ends as the program does:  terminate_s=X
 // Each line ends with longest_gap_s, the longest the event loop did not turn
-// (a 5 ms timer) from the first selection on. The stall itself is set in
-// CONTROL_FILE by whoever runs this.
+// (a 5 ms timer) from the first selection on. Whoever runs it sets and ends
+// the stall.
 
 #include <QApplication>
 #include <QComboBox>
@@ -51,8 +52,8 @@ void run_for(double s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: vignettory-stall-bench size_change|folder_change|terminate STALLED OTHER CONTROL\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: vignettory-stall-bench size_change|folder_change|terminate STALLED OTHER\n");
         return 2;
     }
     const std::string scenario = argv[1];

@@ -108,8 +108,7 @@ void Tmake_thumbnails_in_folder::Execute() {
 void Tmake_thumbnails_in_folder::list_folder(ReadAhead& read_ahead) {
     // A missing folder, a file in its place or one that cannot be read lists
     // nothing and says nothing.
-    std::error_code not_a_folder;
-    if (!std::filesystem::is_directory(Folder_path, not_a_folder)) return;
+    if (!DirectorySearch::folder_exists(Folder_path)) return;
     DirectorySearch search(Folder_path, DirectorySearch::Wanted::non_folders);
     if (!search.started()) return;
     for (auto entry = search.next(); entry; entry = search.next()) {

@@ -8,6 +8,7 @@
 #include <QProxyStyle>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -16,8 +17,12 @@
 #include <memory>
 #include <utility>
 
+#include "tree/folder_listings.h"
+
 namespace vignettory {
 namespace {
+
+constexpr int kBeingReadType = TTreeNode::NodeType + 1;
 
 // The application's style, except that the branches come from Qt's Windows
 // style, the one that draws connecting lines and boxed expand buttons; the
@@ -73,9 +78,16 @@ TTreeNode* TTreeNode::Child(int index) const {
     return TTreeView::node_of(child(index));
 }
 
-TTreeView::TTreeView(QWidget* parent) : QTreeWidget(parent) {
+bool TTreeNode::is_being_read() const {
+    return childCount() > 0 && child(0)->type() == kBeingReadType;
+}
+
+TTreeView::TTreeView(QWidget* parent)
+    : QTreeWidget(parent), listings_(std::make_unique<FolderListings>(*this)) {
     apply_settings();
 }
+
+TTreeView::~TTreeView() = default;
 
 void TTreeView::apply_settings() {
     setColumnCount(1);
@@ -146,6 +158,16 @@ void TTreeView::keyPressEvent(QKeyEvent* event) {
 
 void TTreeView::set_insert_check(InsertCheck check) {
     insert_check_ = std::move(check);
+}
+
+QTreeWidgetItem* TTreeView::show_being_read(TTreeNode* node) {
+    auto item =
+        std::make_unique<QTreeWidgetItem>(QStringList(QStringLiteral("\u2026")), kBeingReadType);
+    // Greyed, and passed over by the keyboard: there is nothing to select.
+    item->setFlags(Qt::NoItemFlags);
+    QTreeWidgetItem* added = item.get();
+    node->addChild(item.release());
+    return added;
 }
 
 void TTreeView::check_insert(const QString& caption) const {

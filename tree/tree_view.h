@@ -8,6 +8,7 @@
 #include <QTreeWidgetItem>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace vignettory {
@@ -40,7 +41,13 @@ public:
 
     TTreeNode* GetFirstChild() const;
     TTreeNode* Child(int index) const;
+
+    // Whether its subfolders are still being read: its one child is then the
+    // "…" item, which is no node (GetFirstChild does not see it).
+    bool is_being_read() const;
 };
+
+class FolderListings;
 
 class TTreeView : public QTreeWidget {
 public:
@@ -50,6 +57,7 @@ public:
     using InsertCheck = std::function<void(const QString& caption)>;
 
     explicit TTreeView(QWidget* parent = nullptr);
+    ~TTreeView() override;
 
     // Inserts a node before all other top-level nodes.
     TTreeNode* AddFirst(const QString& caption, TNodeData data);
@@ -64,6 +72,12 @@ public:
 
     void set_insert_check(InsertCheck check);
 
+    // Gives the node the greyed "…" child that shows, opened or not, that its
+    // subfolders are on their way; returns it.
+    QTreeWidgetItem* show_being_read(TTreeNode* node);
+
+    FolderListings& listings() { return *listings_; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -72,6 +86,8 @@ private:
     void check_insert(const QString& caption) const;
 
     InsertCheck insert_check_;
+    // Gone before the nodes: a reading that ends later reaches none of them.
+    std::unique_ptr<FolderListings> listings_;
 };
 
 }  // namespace vignettory

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/core/deep_path.h"
+#include "platform/core/kept_errno.h"
 
 namespace vignettory {
 
@@ -13,17 +17,34 @@ bool is_dot_or_dot_dot(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
+// As opendir(), for a folder at any depth.
+DIR* open_folder(const std::string& folder_path) {
+    const int fd = open_deep(folder_path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        const KeptErrno kept;
+        ::close(fd);
+    }
+    return dir;
+}
+
 }  // namespace
 
 DirectorySearch::DirectorySearch(const std::string& folder_path, Wanted wanted)
-    : dir_(::opendir(folder_path.c_str())), wanted_(wanted) {}
+    : dir_(open_folder(folder_path)), wanted_(wanted) {}
 
 DirectorySearch::~DirectorySearch() {
     if (dir_ == nullptr) return;
     // An error report may read errno after the search is gone.
-    const int saved = errno;
+    const KeptErrno kept;
     ::closedir(dir_);
-    errno = saved;
+}
+
+bool DirectorySearch::folder_exists(const std::string& path) {
+    const KeptErrno kept;
+    struct stat info {};
+    return stat_deep(path, info) && S_ISDIR(info.st_mode);
 }
 
 std::optional<DirectoryEntry> DirectorySearch::next() {
@@ -48,12 +69,9 @@ bool DirectorySearch::is_folder(const dirent& entry) const {
     // what it points to: ask the filesystem, following links. A dangling
     // link is no folder. The lookup must not disturb errno's end-of-listing
     // meaning, so keep what readdir left.
-    const int saved = errno;
+    const KeptErrno kept;
     struct stat info {};
-    const bool folder = ::fstatat(::dirfd(dir_), entry.d_name, &info, 0) == 0 &&
-                        S_ISDIR(info.st_mode);
-    errno = saved;
-    return folder;
+    return ::fstatat(::dirfd(dir_), entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool DirectorySearch::wanted(bool is_folder) const {

@@ -1,7 +1,8 @@
 #pragma once
 // One folder's entries as readdir() yields them, in its order, never sorted.
 // Names are bytes: nothing is decoded, so a name that is not valid UTF-8
-// comes back exactly and can be opened again.
+// comes back exactly and can be opened again. A folder is opened however
+// deep it lies (see deep_path.h).
 
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ public:
     DirectorySearch& operator=(const DirectorySearch&) = delete;
 
     bool started() const { return dir_ != nullptr; }
+
+    // Whether `path` names a folder, or a link to one, at any depth. Keeps errno.
+    static bool folder_exists(const std::string& path);
 
     // The next wanted entry; "." and ".." are never reported. Empty at the
     // end, after a read error, or when the search did not start: errno is 0

@@ -64,11 +64,19 @@ bool misleads(char32_t code) {
            (code >= 0x2066 && code <= 0x2069);
 }
 
+// Format characters that show as nothing at all, so that "a.jpg" and the
+// same name with one of them inside would look alike.
+bool invisible(char32_t code) {
+    return code == 0x00ad || (code >= 0x200b && code <= 0x200d) || (code >= 0x2060 && code <= 0x2064) ||
+           code == 0xfeff;
+}
+
 void append_ascii(std::string& shown, char c) {
     switch (c) {
     case '\t': shown += "\\t"; return;
     case '\n': shown += "\\n"; return;
     case '\r': shown += "\\r"; return;
+    case '\\': shown += "\\\\"; return;
     default: break;
     }
     const auto byte = static_cast<unsigned char>(c);
@@ -94,7 +102,7 @@ std::string shown_name(std::string_view name) {
         } else {
             const std::string_view sequence = name.substr(0, length);
             const char32_t code = code_point_of(sequence);
-            if (misleads(code)) {
+            if (misleads(code) || invisible(code)) {
                 append_hex(shown, 'u', static_cast<unsigned>(code), 4);
             } else {
                 shown += sequence;

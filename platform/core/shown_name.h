@@ -3,9 +3,11 @@
 // and the program log. A name is a run of bytes; most are UTF-8 text and show
 // as they are. Some would deceive the eye: a line break splits a log line or
 // a tree node in two, a right-to-left override shows "rtl-\u202egpj.exe" as
-// "rtl-exe.jpg", and bytes that are not UTF-8 would all show as the same
-// replacement character. Those show escaped, so what is seen is the name
-// itself; the name's bytes stay untouched for every file operation.
+// "rtl-exe.jpg", bytes that are not UTF-8 would all show as the same
+// replacement character, and a zero-width space hides inside a name. Those
+// show escaped, and so does the backslash that escapes begin with, so what is
+// seen is the name itself; the name's bytes stay untouched for every file
+// operation.
 
 #include <string>
 #include <string_view>
@@ -18,9 +20,13 @@ namespace vignettory {
 // - the C1 controls (U+0080 to U+009F), the line and paragraph separators
 //   (U+2028, U+2029) and the bidirectional controls (U+061C, U+200E, U+200F,
 //   U+202A to U+202E, U+2066 to U+2069) as \u followed by four hex digits;
+// - the invisible format characters (U+00AD, U+200B to U+200D, U+2060 to
+//   U+2064, U+FEFF) as \u followed by four hex digits, too;
 // - each byte that is not part of a valid UTF-8 sequence as \x and its two
 //   hex digits, so "caf\xe9.jpg" and "caf\xe8.jpg" differ;
-// - everything else, the backslash included, as it is.
+// - the backslash as \\, so that a name spelled "caf\xe9.jpg" differs from
+//   one holding the byte 0xE9;
+// - everything else as it is.
 // Hex digits are lower case.
 std::string shown_name(std::string_view name);
 

@@ -20,4 +20,10 @@ inline constexpr int kMaxThreadsLeftBehind = 16;
 // How often a worker waiting at that cap looks at its stop flag.
 inline constexpr std::chrono::milliseconds kLeftBehindPoll{20};
 
+// How many of the folder tree's listings may be left running at once. Each
+// holds a thread and a descriptor until the medium lets it go, perhaps never;
+// past this, a folder is not read until one of them has ended, so clicking
+// through a dead share cannot pile up threads without end.
+inline constexpr int kListingsLeftRunning = 8;
+
 }  // namespace vignettory::limits

@@ -283,6 +283,16 @@ INSTANTIATE_TEST_SUITE_P(Reader, BmpLayouts, testing::Values(
                {"rgb", "wky"}},
     LayoutCase{"Os2ShortTableIndexBeyondItIsBlack", short_table(os2(bmp(3, 1, 4, rows({{0x12, 0x70}}))), 5),
                {"rgk"}},
+    // A full table that leaves room for the rows is read whole, wherever the
+    // offset lies in it, as such files were always read.
+    LayoutCase{"Os2FullTableOffsetAtItsStart",
+               [] { Bmp b = os2(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}})));
+                    b.data_offset = kFileHeaderSize + kCoreHeaderSize; return b; }(),
+               {"rgb", "wky"}},
+    LayoutCase{"Os2FullTableOffsetInsideIt",
+               [] { Bmp b = os2(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}})));
+                    b.data_offset = kFileHeaderSize + kCoreHeaderSize + 5 * 3; return b; }(),
+               {"rgb", "wky"}},
     LayoutCase{"Os2ShortTableAndAGap",
                [] { Bmp b = os2(bmp(3, 2, 8, rows({{4, 5, 6}, {1, 2, 3}}))); b.table.resize(8); b.gap = {0, 0};
                     b.data_offset = b.pixel_offset(); return b; }(),

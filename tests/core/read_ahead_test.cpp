@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -306,6 +308,38 @@ TEST(SystemReadAhead, AsksForTheHeadersFirstWhereTheyAreNotCached) {
     if (cold.complete) GTEST_SKIP() << "this file system keeps the file cached or cannot tell";
     EXPECT_EQ(cold.bytes, limits::kReadAheadHeaderBytes);
     EXPECT_TRUE(system.ask(path, *reader_for("cold.bmp"), 64, kMiB, true).complete);
+}
+
+// Whether the file system of `path` reads without waiting, so can tell what
+// it holds in its cache.
+bool reads_without_waiting(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::uint8_t byte = 0;
+    iovec piece{&byte, 1};
+    const bool supported = ::preadv2(fd, &piece, 1, 0, RWF_NOWAIT) >= 0 || errno == EAGAIN;
+    ::close(fd);
+    return supported;
+}
+
+// A file system that cannot tell what is cached (tmpfs here; removable and
+// remote media alike) is never read ahead waiting: only the headers are asked
+// for, until the file is the one decoded next.
+TEST(SystemReadAhead, AsksForTheHeadersFirstWhereTheFileSystemCannotTell) {
+    ScratchFolder folder(test::memory_backed_folder());
+    const std::string path = folder.write("shared.bmp", test::solid_bmp(1500, 1000, {1, 2, 3}));
+    if (reads_without_waiting(path)) GTEST_SKIP() << "this file system reads without waiting";
+    EXPECT_THROW(
+        {
+            std::uint8_t byte = 0;
+            PictureFile(path, PictureFile::Reads::cached_only).read_at(0, std::span(&byte, 1));
+        },
+        NotCached);
+    SystemReadAhead system;
+    const AskedBytes ahead = system.ask(path, *reader_for("shared.bmp"), 64, kMiB, false);
+    EXPECT_FALSE(ahead.complete);
+    EXPECT_EQ(ahead.bytes, limits::kReadAheadHeaderBytes);
+    EXPECT_TRUE(system.ask(path, *reader_for("shared.bmp"), 64, kMiB, true).complete);
 }
 
 }  // namespace

@@ -157,6 +157,28 @@ TEST(ThumbnailCache, FailedFileIsTriedAgainEveryTime) {
     EXPECT_EQ(cache->count(), 0u);
 }
 
+// A routine that makes the square and writes a line to the log on the way,
+// as a reader does that reports what it could not read but still shows the rest.
+ThumbnailOutcome routine_writing_a_line(const std::string& folder_path, const std::string& file_name,
+                                        int thumb_size, ThumbnailHost& host) {
+    host.send_log_message("read with a warning");
+    return process_image_in_folder(folder_path, file_name, thumb_size, host);
+}
+
+TEST(ThumbnailCache, SquareWhoseMakingWroteALineIsNotKept) {
+    ScratchFolder folder;
+    folder.write("picture.bmp", test::solid_bmp(40, 30, test::kRed));
+    const auto cache = settled_cache();
+    const std::vector<std::string> expected = {"log read with a warning", "square"};
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        RecordingHost host;
+        process_image_in_folder(cache.get(), folder.path(), "picture.bmp", kEdge, host, routine_writing_a_line);
+        EXPECT_EQ(host.calls, expected);
+        EXPECT_EQ(cache->count(), 0u);
+    }
+}
+
 // The same file through another name is read by the reader that name picks,
 // and at another edge it is made again.
 TEST(ThumbnailCache, ReaderAndEdgeArePartOfTheKey) {
@@ -226,7 +248,7 @@ TEST(ThumbnailCache, SquareLargerThanTheBoundIsNotKept) {
     EXPECT_EQ(cache->bytes(), 0);
 }
 
-// Decoder threads look squares up and keep them at once; the bound holds
+// Several threads look squares up and keep them at once; the bound holds
 // throughout and every square found is one that was kept for its key.
 TEST(ThumbnailCache, ThreadsShareOneCache) {
     constexpr int kThreads = 4;

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QChar>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -13,10 +14,15 @@
 #include <QSignalBlocker>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <QTreeWidgetItem>
 #include <QWidget>
 #include <QtTest>
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
+#include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -28,11 +34,18 @@
 #include "app/main_form.h"
 #include "log/program_log.h"
 #include "platform/core/drive_list.h"
+#include "platform/core/folder_listing.h"
 #include "platform/core/last_error.h"
+#include "platform/core/stall_limits.h"
+#include "thumbs/image_numbers.h"
+#include "thumbs/thumb_sizes.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/main_window.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/stall_gate.h"
+#include "tests/support/thumb_test_window.h"
 #include "tests/support/try_wait.h"
+#include "tree/folder_listings.h"
 #include "tree/tree_view.h"
 
 using namespace vignettory;
@@ -56,6 +69,19 @@ QString listing_line(const std::string& path) {
 QString node_line(const std::string& caption) {
     return "Add new folder tree node \"" + text(caption) + '"';
 }
+
+QString left_running_line(const std::string& path) {
+    return listing_line(path) + " goes on in the background";
+}
+
+// What may be gone when a reading left running ends.
+enum class Gone { node_emptied, node_removed, window_closed };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Gone)
+
+namespace {
 
 // A double click as the window system delivers it: a press and a release,
 // then the double click.
@@ -113,11 +139,38 @@ class FolderTreeTest : public QObject {
 
     qsizetype log_size() const { return form_->program_log()->Entries().size(); }
 
+    // The folder tree's own lines since `first`: listings and nodes.
+    QStringList tree_lines(qsizetype first) const {
+        QStringList lines;
+        for (const QString& line : test::messages_of(*form_, first)) {
+            if (line.startsWith(QStringLiteral("Get subfolders of")) ||
+                line.startsWith(QStringLiteral("Add new folder tree node"))) {
+                lines.append(line);
+            }
+        }
+        return lines;
+    }
+
+    // From now on every reading of the tree's folders blocks until the gate
+    // opens, for ever if it never does. `token` goes with the reader.
+    std::shared_ptr<test::StallGate> stall_listings(std::shared_ptr<int> token = nullptr) {
+        const auto gate = test::StallGate::make();
+        form_->TreeView->listings().set_wait(limits::kMediumWait);
+        form_->TreeView->listings().set_reader([gate, token](const std::string& path) {
+            gate->pass();
+            return read_subfolders(path);
+        });
+        return gate;
+    }
+
 private slots:
     void init() {
         folder_ = std::make_unique<test::ScratchFolder>();
         base_ = folder_->path();
         form_ = test::created_form();
+        // A listing here ends within microseconds; only a machine too busy
+        // to run its thread could make one outlast the real wait.
+        form_->TreeView->listings().set_wait(std::chrono::minutes(1));
     }
 
     void cleanup() {
@@ -211,6 +264,154 @@ private slots:
         QCOMPARE(odd_node->childCount(), 1);
         QCOMPARE(odd_node->Child(0)->text(0), QStringLiteral("inner"));
         QCOMPARE(odd_node->Child(0)->Data.Path, base_ + odd + "/inner/");
+    }
+
+    void selectedFolderShowsItsSubfoldersAndPictures_data() {
+        QTest::addColumn<int>("depth");
+        QTest::newRow("short path") << 0;
+        // No single call can name such a path.
+        QTest::newRow("path longer than PATH_MAX") << PATH_MAX + 1;
+    }
+
+    void selectedFolderShowsItsSubfoldersAndPictures() {
+        QFETCH(int, depth);
+        const test::DeepFolder folder(base_, static_cast<std::size_t>(depth));
+        folder.make_folder("sub");
+        folder.write("picture.bmp", test::solid_bmp(12, 12, test::kBlue));
+
+        TTreeNode* node = test::select_folder(*form_, folder.path());
+        QCOMPARE(captions_of(node), std::vector<std::string>({"sub"}));
+        QCOMPARE(node->Child(0)->Data.Path, folder.path() + "sub/");
+        QCOMPARE(test::finish_worker(*form_), kWorkerDone);
+        QCOMPARE(test::item_names(*form_), std::vector<std::string>({"picture.bmp"}));
+        QCOMPARE(form_->ListView->Items().image_index(0), kPlaceholderImage + 1);
+        QVERIFY(test::near(test::shown_picture(*form_, 0).pixel(kStartEdge / 2, kStartEdge / 2),
+                           test::kBlue));
+    }
+
+    void stalledListingGoesOnAndItsSubfoldersArriveLater_data() {
+        QTest::addColumn<bool>("expand");
+        QTest::addColumn<bool>("subfolders");
+        QTest::newRow("expanded, with subfolders") << true << true;
+        QTest::newRow("expanded, without") << true << false;
+        QTest::newRow("selected, with subfolders") << false << true;
+        QTest::newRow("selected, without") << false << false;
+    }
+
+    void stalledListingGoesOnAndItsSubfoldersArriveLater() {
+        QFETCH(bool, expand);
+        QFETCH(bool, subfolders);
+        if (subfolders) {
+            for (const char* name : {"b", "a", "c"}) make_folder(name);
+        }
+        make_file("file.txt");
+        const auto gate = stall_listings();
+        TTreeNode* node = node_for(base_);
+        const qsizetype before = log_size();
+        if (expand) {
+            node->setExpanded(true);
+        } else {
+            form_->TreeView->setCurrentItem(node);
+        }
+
+        // Back on the main thread while the reading is held up.
+        TRY_COMPARE(gate->waiting(), 1);
+        QVERIFY(node->is_being_read());
+        QCOMPARE(node->child(0)->text(0), QStringLiteral("\u2026"));
+        QCOMPARE(node->isExpanded(), expand);
+        QStringList lines = {listing_line(base_), left_running_line(base_)};
+        QCOMPARE(tree_lines(before), lines);
+        // The window goes on answering, and asking again starts no second
+        // reading of the folder.
+        bool answered = false;
+        QTimer::singleShot(0, form_.get(), [&answered] { answered = true; });
+        TRY_VERIFY(answered);
+        form_->Get_pathnode_childs(node);
+        QCOMPARE(tree_lines(before), lines);
+
+        gate->open();
+        TRY_VERIFY(!node->is_being_read());
+        const std::vector<std::string> expected = folders_in(base_);
+        QCOMPARE(captions_of(node), expected);
+        for (const std::string& name : expected) lines.append(node_line(name));
+        QCOMPARE(tree_lines(before), lines);
+        QCOMPARE(gate->passed(), 1);
+        // As a listing that answered at once leaves it.
+        QCOMPARE(node->isExpanded(), expand && subfolders);
+        TTreeView* tree = form_->TreeView;
+        QCOMPARE(tree->model()->hasChildren(tree->indexFromItem(node)), subfolders);
+        QCOMPARE(form_->TreeView->listings().left_running(), 0);
+    }
+
+    void readingThatEndsWithItsNodeGoneReachesNothing_data() {
+        QTest::addColumn<Gone>("gone");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("node emptied") << Gone::node_emptied << true;
+        QTest::newRow("node removed") << Gone::node_removed << true;
+        QTest::newRow("window closed") << Gone::window_closed << true;
+        QTest::newRow("window closed, reading never ends") << Gone::window_closed << false;
+    }
+
+    void readingThatEndsWithItsNodeGoneReachesNothing() {
+        QFETCH(Gone, gone);
+        QFETCH(bool, ends);
+        make_folder("sub");
+        auto token = std::make_shared<int>(0);
+        const std::weak_ptr<int> reader_alive = token;
+        const auto gate = stall_listings(std::move(token));
+        TTreeNode* node = node_for(base_);
+        node->setExpanded(true);
+        QVERIFY(node->is_being_read());
+        const qsizetype before = log_size();
+
+        if (gone == Gone::node_emptied) qDeleteAll(node->takeChildren());
+        if (gone == Gone::node_removed) delete node;
+        // Closing waits for no reading, ended or not.
+        if (gone == Gone::window_closed) form_.reset();
+        QCOMPARE(gate->waiting(), 1);
+        if (!ends) return;
+
+        gate->open();
+        if (form_) {
+            TRY_COMPARE(form_->TreeView->listings().left_running(), 0);
+            QCOMPARE(test::messages_of(*form_, before), QStringList());
+            if (gone == Gone::node_emptied) QCOMPARE(node->childCount(), 0);
+        } else {
+            // The reading's thread has let go of all it held, and whatever it
+            // might have posted has had its chance to arrive.
+            TRY_VERIFY(reader_alive.expired());
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(gate->passed(), 1);
+    }
+
+    void listingsLeftRunningAreCapped() {
+        const auto gate = stall_listings();
+        for (int i = 0; i < limits::kListingsLeftRunning; ++i) {
+            TTreeNode* node = node_for(make_folder("stalled" + std::to_string(i)));
+            node->setExpanded(true);
+            QVERIFY(node->is_being_read());
+        }
+        TRY_COMPARE(gate->waiting(), limits::kListingsLeftRunning);
+
+        const std::string path = make_folder("one_more");
+        make_folder("one_more/sub");
+        TTreeNode* node = node_for(path);
+        const qsizetype before = log_size();
+        node->setExpanded(true);
+        QCOMPARE(test::messages_of(*form_, before),
+                 QStringList({listing_line(path),
+                              listing_line(path) + " put off: 8 folders are still being read"}));
+        QCOMPARE(gate->waiting(), limits::kListingsLeftRunning);
+        // Left as it was before: not read, with its button, closed.
+        QVERIFY(!node->is_being_read());
+        QVERIFY(node->HasChildren());
+        QVERIFY(!node->isExpanded());
+
+        gate->open();
+        TRY_COMPARE(form_->TreeView->listings().left_running(), 0);
+        node->setExpanded(true);
+        QCOMPARE(captions_of(node), std::vector<std::string>({"sub"}));
     }
 
     void emptyFolderLosesItsButtonAndIsListedAgain() {

@@ -35,6 +35,29 @@ private:
     std::string path_;
 };
 
+// Folders nested inside `parent` (a folder path ending in "/") until the
+// deepest one's path is at least `length` bytes long. No call can name a path
+// of PATH_MAX bytes or more, so each folder, and each file written into the
+// deepest, is made relative to the descriptor of the folder above it.
+class DeepFolder {
+public:
+    DeepFolder(const std::string& parent, std::size_t length);
+    ~DeepFolder();
+    DeepFolder(const DeepFolder&) = delete;
+    DeepFolder& operator=(const DeepFolder&) = delete;
+
+    // Ends in "/".
+    const std::string& path() const { return path_; }
+
+    // In the deepest folder; a failure throws std::system_error.
+    void write(const std::string& name, const Bytes& bytes) const;
+    void make_folder(const std::string& name) const;
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
 // Memory rather than disk where the system has it: the fuzz targets write
 // every input to a file.
 std::filesystem::path memory_backed_folder();

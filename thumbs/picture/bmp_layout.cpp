@@ -201,15 +201,31 @@ bool offset_usable(const PictureFile& file, std::int64_t data_offset, std::int64
     return data_offset >= earliest && data_offset < file.size();
 }
 
+// The pixel data: the image-size field or, when it is 0, the size of the
+// stored rows; never past the end of the file. Run-length data may be longer
+// than the rows they encode, so without an image size they run to the end.
+std::int64_t stated_pixel_bytes(const InfoHeader& info, const BmpLayout& layout) {
+    if (info.image_size != 0) return info.image_size;
+    if (layout.run_length_encoded()) return INT64_MAX;
+    return saturated_product(layout.row_length, layout.height);
+}
+
 // A header without a colours-used field implies a full table, but OS/2
-// writers also store shorter ones and say where the pixels start: a table
-// reaches at most up to there.
-std::int64_t table_entries(const PictureFile& file, const InfoHeader& info, std::int64_t table_begin,
-                           std::int64_t data_offset) {
+// writers also store shorter ones and say where the pixels start. Only a
+// full table that leaves no room for the pixels is taken as such a short one,
+// reaching up to there and keeping at least one entry: writers that left the
+// offset at the table's start or inside it stored the full table all the
+// same. Run-length codes without an image size state no length of their own.
+std::int64_t table_entries(const PictureFile& file, const InfoHeader& info, const BmpLayout& layout,
+                           std::int64_t table_begin, std::int64_t data_offset) {
     if (info.colours_used != 0) return info.colours_used;
     const std::int64_t implied = info.bits_per_pixel <= 8 ? std::int64_t{1} << info.bits_per_pixel : 0;
     if (info.states_colours_used || !offset_usable(file, data_offset, table_begin)) return implied;
-    return std::min(implied, (data_offset - table_begin) / info.table_entry_size);
+    const bool codes_unstated = layout.run_length_encoded() && info.image_size == 0;
+    const std::int64_t pixel_bytes = codes_unstated ? 0 : stated_pixel_bytes(info, layout);
+    if (pixel_bytes <= file.size() - table_begin - implied * info.table_entry_size) return implied;
+    const std::int64_t up_to_pixels = (data_offset - table_begin) / info.table_entry_size;
+    return up_to_pixels > 0 ? std::min(implied, up_to_pixels) : implied;
 }
 
 // Reads the colour table; returns the offset after it. A table in a file of
@@ -217,7 +233,7 @@ std::int64_t table_entries(const PictureFile& file, const InfoHeader& info, std:
 // pixels start.
 std::int64_t read_colour_table(const PictureFile& file, const InfoHeader& info, std::int64_t offset,
                                std::int64_t data_offset, BmpLayout& layout) {
-    const std::int64_t entries = table_entries(file, info, offset, data_offset);
+    const std::int64_t entries = table_entries(file, info, layout, offset, data_offset);
     const std::int64_t table_size = entries * info.table_entry_size;  // below 2^35
     if (table_size > file.size() - offset) throw LoadError("BMP file ends inside its colour table");
     const auto kept = static_cast<int>(std::min<std::int64_t>(entries, limits::kBmpMaxTableEntries));
@@ -230,15 +246,6 @@ std::int64_t read_colour_table(const PictureFile& file, const InfoHeader& info, 
     layout.table_begin = offset;
     layout.table_end = offset + static_cast<std::int64_t>(bytes.size());
     return offset + table_size;
-}
-
-// The pixel data: the image-size field or, when it is 0, the size of the
-// stored rows; never past the end of the file. Run-length data may be longer
-// than the rows they encode, so without an image size they run to the end.
-std::int64_t stated_pixel_bytes(const InfoHeader& info, const BmpLayout& layout) {
-    if (info.image_size != 0) return info.image_size;
-    if (layout.run_length_encoded()) return INT64_MAX;
-    return saturated_product(layout.row_length, layout.height);
 }
 
 // The pixels start where the file header says when that is past everything

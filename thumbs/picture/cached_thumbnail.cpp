@@ -6,18 +6,12 @@
 #include <utility>
 
 #include "platform/core/last_error.h"
-#include "thumbs/picture/file_extension.h"
 #include "thumbs/picture/file_identity.h"
+#include "thumbs/picture/picture_readers.h"
 #include "thumbs/picture/thumbnail_cache.h"
 
 namespace vignettory {
 namespace {
-
-std::optional<PictureReader> reader_named_by(const std::string& file_name) {
-    if (names_jpeg_file(file_name)) return PictureReader::jpeg;
-    if (names_bmp_file(file_name)) return PictureReader::bmp;
-    return std::nullopt;
-}
 
 // Passes the routine's calls on, packing the square on this thread, and
 // remembers whether the call was clean enough to keep.
@@ -80,26 +74,25 @@ void hand_over_kept(PackedThumbnailHost& host, std::shared_ptr<const PackedPictu
 
 void process_image_in_folder(ThumbnailCache* cache, const std::string& folder_path,
                              const std::string& file_name, int thumb_size,
-                             PackedThumbnailHost& host) {
-    const std::optional<PictureReader> reader = reader_named_by(file_name);
-    if (cache == nullptr || !reader) {
-        process_image_in_folder(folder_path, file_name, thumb_size, host);
+                             PackedThumbnailHost& host, ThumbnailRoutine routine) {
+    const PictureReader* reader = reader_for(file_name);
+    if (cache == nullptr || reader == nullptr) {
+        routine(folder_path, file_name, thumb_size, host);
         return;
     }
     const std::string path = folder_path + file_name;
     if (const std::optional<FileIdentity> now = identify_file(path)) {
-        if (auto kept = cache->find(ThumbnailKey{*now, *reader, thumb_size})) {
+        if (auto kept = cache->find(ThumbnailKey{*now, reader, thumb_size})) {
             hand_over_kept(host, std::move(kept));
             return;
         }
     }
     const auto opened_at = std::chrono::system_clock::now();
     PackingHost packing(host, thumb_size);
-    const ThumbnailOutcome outcome =
-        process_image_in_folder(folder_path, file_name, thumb_size, packing);
+    const ThumbnailOutcome outcome = routine(folder_path, file_name, thumb_size, packing);
     if (auto square = packing.keepable(); square && outcome.loaded()) {
         try {
-            cache->keep(ThumbnailKey{outcome.source_identity, *reader, thumb_size},
+            cache->keep(ThumbnailKey{outcome.source_identity, reader, thumb_size},
                         std::move(square), opened_at);
         } catch (const std::bad_alloc&) {
             // The square is shown already; it is only not kept.

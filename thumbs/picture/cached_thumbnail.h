@@ -22,14 +22,20 @@ public:
     virtual void update_packed_thumbnail(std::shared_ptr<const PackedPicture> square) = 0;
 };
 
-// As process_image_in_folder() without a cache; with one, a JPEG or BMP file
-// whose identity and edge match a kept square gets that square without being
-// read, and a square made cleanly is kept under the identity of the file the
-// reader opened, not of what the name showed before, so a file replaced in
-// between is kept as what it is. A file that failed, or that wrote any log
-// line, is made again every time.
+// The routine that makes a thumbnail, thumbs/picture/thumbnail_routine.h's
+// unless a test stands in for it.
+using ThumbnailRoutine = ThumbnailOutcome (*)(const std::string& folder_path, const std::string& file_name,
+                                              int thumb_size, ThumbnailHost& host);
+
+// As process_image_in_folder() without a cache; with one, a file that a
+// reader opens whose identity and edge match a kept square gets that square
+// without being read, and a square made cleanly is kept under the identity of
+// the file the reader opened, not of what the name showed before, so a file
+// replaced in between is kept as what it is. A file that failed, or that
+// wrote any log line, is made again every time.
 void process_image_in_folder(ThumbnailCache* cache, const std::string& folder_path,
                              const std::string& file_name, int thumb_size,
-                             PackedThumbnailHost& host);
+                             PackedThumbnailHost& host,
+                             ThumbnailRoutine routine = &process_image_in_folder);
 
 }  // namespace vignettory

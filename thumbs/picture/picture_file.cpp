@@ -32,9 +32,11 @@ long PictureFile::read_once(std::span<std::uint8_t> out, std::int64_t offset) co
         iovec piece{out.data(), out.size()};
         const ssize_t got = ::preadv2(file_.fd(), &piece, 1, static_cast<off_t>(offset), RWF_NOWAIT);
         if (got >= 0 || errno == EINTR) return got;
-        if (errno == EAGAIN) throw NotCached();
-        if (errno != EOPNOTSUPP && errno != EINVAL) return got;
-        reads_ = Reads::waiting;
+        // A file system that cannot read without waiting (tmpfs, and likely
+        // others on removable or remote media) cannot tell what is cached
+        // either: a read there might wait, so it counts as not cached.
+        if (errno == EAGAIN || errno == EOPNOTSUPP || errno == EINVAL) throw NotCached();
+        return got;
     }
     return ::pread(file_.fd(), out.data(), out.size(), static_cast<off_t>(offset));
 }

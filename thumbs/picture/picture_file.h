@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "thumbs/picture/file_identity.h"
 #include "thumbs/picture/regular_file.h"
 
 namespace vignettory {
@@ -36,15 +37,16 @@ public:
     const FileIdentity& identity() const { return file_.identity(); }
 
     // Reads up to out.size() bytes at `offset`; returns how many it got, fewer
-    // only where the file ends. Throws LoadError on a read error. A file
-    // system that cannot tell what is cached is read waiting.
+    // only where the file ends. Throws LoadError on a read error, and
+    // NotCached for cached reads alone where a file system cannot tell what
+    // is cached.
     std::size_t read_at(std::int64_t offset, std::span<std::uint8_t> out) const;
 
 private:
     long read_once(std::span<std::uint8_t> out, std::int64_t offset) const;
 
     RegularFile file_;
-    mutable Reads reads_;
+    Reads reads_;
 };
 
 }  // namespace vignettory

@@ -4,26 +4,15 @@
 #include <sys/types.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <utility>
 
+#include "platform/core/kept_errno.h"
 #include "thumbs/picture/picture_file.h"
 #include "thumbs/picture/scaled_picture.h"
 
 namespace vignettory {
 namespace {
-
-class KeptErrno {
-public:
-    KeptErrno() : saved_(errno) {}
-    ~KeptErrno() { errno = saved_; }
-    KeptErrno(const KeptErrno&) = delete;
-    KeptErrno& operator=(const KeptErrno&) = delete;
-
-private:
-    int saved_;
-};
 
 int system_advise(int fd, std::int64_t offset, std::int64_t length) {
     return ::posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);

@@ -35,7 +35,8 @@ public:
     // Asks for what `reader` will read of the file at `path` at `edge` to be
     // read into the cache, at most `max_bytes` of it, without waiting for
     // the reading. Working that out reads the file's headers; unless
-    // `may_wait`, it reads only what the cache holds. Asks for nothing when
+    // `may_wait`, it reads only what the cache holds, and nothing on a file
+    // system that cannot tell what it holds. Asks for nothing when
     // the file is not a regular file, is empty, cannot be opened or is one
     // its reader refuses.
     virtual AskedBytes ask(const std::string& path, const PictureReader& reader, int edge,

@@ -7,6 +7,9 @@
 
 #include <atomic>
 
+#include "platform/core/deep_path.h"
+#include "platform/core/kept_errno.h"
+
 namespace vignettory {
 namespace {
 std::atomic<RegularFile::OpenCheck> open_check{nullptr};
@@ -21,18 +24,17 @@ RegularFile::RegularFile(const std::string& path) {
 
 RegularFile::~RegularFile() {
     if (fd_ < 0) return;
-    const int saved = errno;
+    const KeptErrno kept;
     ::close(fd_);
-    errno = saved;
 }
 
 RegularFile::Failure RegularFile::open_checked(const std::string& path) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return Failure::cannot_stat;
+    if (!stat_deep(path, info)) return Failure::cannot_stat;
     if (!S_ISREG(info.st_mode)) return Failure::not_regular;
     // O_NONBLOCK keeps open() from waiting on a FIFO that took the file's
     // place since it was looked at.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    fd_ = open_deep(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0) return Failure::cannot_open;
     if (::fstat(fd_, &info) != 0) return Failure::cannot_stat;
     if (!S_ISREG(info.st_mode)) return Failure::not_regular;

@@ -4,7 +4,7 @@
 // rewinds on close, a serial line changes state), so the type is looked at
 // before anything is opened, and again on the open file, since the name may
 // point to something else by then. A symbolic link counts as what it points
-// to.
+// to. The path may be of any length (see platform/core/deep_path.h).
 
 #include <cstdint>
 #include <string>

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -24,7 +25,7 @@ ThumbnailCache::ThumbnailCache(std::int64_t max_bytes)
 
 std::size_t ThumbnailCache::KeyHash::operator()(const ThumbnailKey& key) const {
     return hash_of(key.file) ^ (static_cast<std::size_t>(key.edge) << 1) ^
-           static_cast<std::size_t>(key.reader);
+           std::hash<const PictureReader*>{}(key.reader);
 }
 
 // The packed bytes and what the cache spends on holding them: the entry, its
@@ -58,8 +59,16 @@ void ThumbnailCache::keep(const ThumbnailKey& key, std::shared_ptr<const PackedP
     if (cost > max_bytes_ || !settled(key.file, opened_at)) return;
     if (const auto found = index_.find(key); found != index_.end()) erase(found->second);
     while (!entries_.empty() && bytes_ + cost > max_bytes_) erase(std::prev(entries_.end()));
-    entries_.push_front(Entry{key, std::move(square), cost});
-    index_.emplace(key, entries_.begin());
+    // Indexed first, so that an allocation failing on the way leaves the list,
+    // the index and the byte count agreeing.
+    const auto indexed = index_.emplace(key, entries_.end()).first;
+    try {
+        entries_.push_front(Entry{key, std::move(square), cost});
+    } catch (...) {
+        index_.erase(indexed);
+        throw;
+    }
+    indexed->second = entries_.begin();
     bytes_ += cost;
 }
 

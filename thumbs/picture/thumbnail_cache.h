@@ -2,9 +2,10 @@
 // Thumbnails already made, kept in memory so that a folder seen again shows
 // them without decoding its files again. A thumbnail is found by the identity
 // of the file it was made from (thumbs/picture/file_identity.h), the reader
-// its name chose and the square's side in screen pixels; a file changed in
-// any way since is not found. The memory is bounded: the thumbnail used
-// least recently goes first. Nothing is written to disk.
+// its name chose (thumbs/picture/picture_readers.h) and the square's side in
+// screen pixels; a file changed in any way since is not found. The memory is
+// bounded: the thumbnail used least recently goes first. Nothing is written
+// to disk.
 //
 // Safe to use from any thread; the squares are shared, never copied, with
 // whoever shows them.
@@ -22,11 +23,11 @@
 
 namespace vignettory {
 
-enum class PictureReader : std::uint8_t { jpeg, bmp };
+struct PictureReader;
 
 struct ThumbnailKey {
     FileIdentity file;
-    PictureReader reader = PictureReader::jpeg;
+    const PictureReader* reader = nullptr;  // as reader_for() gives it
     int edge = 0;  // in screen pixels
 
     bool operator==(const ThumbnailKey&) const = default;

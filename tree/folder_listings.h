@@ -1,0 +1,77 @@
+#pragma once
+// The listings of the folder tree's nodes. Each folder is read on a thread of
+// its own (platform/core/folder_listing.h) and waited for only as long as the
+// main thread may wait on a medium; a reading that takes longer goes on by
+// itself, the node shows "…" meanwhile, and its subfolders are handed in
+// when it ends, if the node still waits for them then.
+
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QSocketNotifier>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/folder_listing.h"
+
+namespace vignettory {
+
+class TTreeNode;
+class TTreeView;
+
+class FolderListings : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Outcome {
+        listed,                 // `names` holds the subfolders
+        left_running,           // the node shows "…"; the names come later
+        too_many_left_running,  // nothing was started (see kListingsLeftRunning)
+    };
+
+    // Called on the main thread with a node and its subfolders when a reading
+    // left running ends and the node's "…" is still there; it is gone by then.
+    using LateNames = std::function<void(TTreeNode& node, const std::vector<std::string>& names)>;
+
+    explicit FolderListings(TTreeView& tree);
+    // Leaves every reading still running to end by itself, without waiting.
+    ~FolderListings() override;
+
+    Outcome list(TTreeNode& node, std::vector<std::string>& names);
+
+    void set_late_names(LateNames late_names);
+    // Tests stand a reader that blocks on command in for the file system,
+    // and a longer wait where a busy machine must not make a quick listing
+    // look stalled.
+    void set_reader(SubfolderReader reader);
+    void set_wait(std::chrono::milliseconds wait) { wait_ = wait; }
+
+    int left_running() const { return static_cast<int>(running_.size()); }
+
+private:
+    struct Running {
+        std::unique_ptr<FolderListing> listing;
+        QPersistentModelIndex being_read;  // the node's "…" item
+    };
+
+    void readings_ended();
+    void hand_in(const Running& ended);
+
+    TTreeView& tree_;
+    SubfolderReader reader_ = read_subfolders;
+    std::chrono::milliseconds wait_;
+    LateNames late_names_;
+    std::map<std::uint64_t, Running> running_;
+    std::uint64_t next_id_ = 0;
+    // A reading that ends after its wait writes to this descriptor, which
+    // the main thread's event loop watches.
+    int ended_fd_ = -1;
+    int ended_fd_error_ = 0;
+    QSocketNotifier* ended_notifier_ = nullptr;
+};
+
+}  // namespace vignettory
