@@ -1,8 +1,9 @@
 #include "tests/support/stalled_opens.h"
 
-#include <condition_variable>
+#include <memory>
 #include <mutex>
 
+#include "tests/support/stall_gate.h"
 #include "thumbs/picture/regular_file.h"
 
 namespace vignettory::test {
@@ -10,9 +11,8 @@ namespace {
 
 struct Stall {
     std::mutex mutex;
-    std::condition_variable changed;
-    std::string part;  // empty: nothing stalls
-    int stalled = 0;
+    std::string part;                  // empty: nothing stalls
+    std::shared_ptr<StallGate> gate;  // where the opens that match wait
     std::vector<std::string> opened;
 };
 
@@ -24,14 +24,14 @@ Stall& stall_state() {
 
 void check_open(const std::string& path) {
     Stall& state = stall_state();
-    std::unique_lock lock(state.mutex);
-    state.opened.push_back(path);
-    if (state.part.empty() || path.find(state.part) == std::string::npos) return;
-    ++state.stalled;
-    state.changed.notify_all();
-    state.changed.wait(lock, [&] { return state.part.empty() || path.find(state.part) == std::string::npos; });
-    --state.stalled;
-    state.changed.notify_all();
+    std::shared_ptr<StallGate> gate;
+    {
+        const std::lock_guard lock(state.mutex);
+        state.opened.push_back(path);
+        if (state.part.empty() || path.find(state.part) == std::string::npos) return;
+        gate = state.gate;
+    }
+    gate->pass();
 }
 
 }  // namespace
@@ -46,28 +46,24 @@ StalledOpens::StalledOpens() {
 
 StalledOpens::~StalledOpens() {
     release();
-    Stall& state = stall_state();
-    std::unique_lock lock(state.mutex);
-    state.changed.wait(lock, [&] { return state.stalled == 0; });
     RegularFile::set_open_check(nullptr);
 }
 
 void StalledOpens::stall(const std::string& part) {
     const std::lock_guard lock(stall_state().mutex);
     stall_state().part = part;
+    stall_state().gate = StallGate::make();
 }
 
 void StalledOpens::release() {
-    {
-        const std::lock_guard lock(stall_state().mutex);
-        stall_state().part.clear();
-    }
-    stall_state().changed.notify_all();
+    const std::lock_guard lock(stall_state().mutex);
+    stall_state().part.clear();
+    if (stall_state().gate) stall_state().gate->open();
 }
 
 int StalledOpens::stalled() const {
     const std::lock_guard lock(stall_state().mutex);
-    return stall_state().stalled;
+    return stall_state().gate ? stall_state().gate->waiting() : 0;
 }
 
 std::vector<std::string> StalledOpens::opened() const {

@@ -1,9 +1,9 @@
 #pragma once
 // A medium that stalls on command, for tests that run anywhere: every open of
-// a picture file goes through a check that blocks, asleep like a thread in
-// the kernel, while the file's name holds the text given to stall(). The
-// opens are recorded too. One at a time per process; the destructor ends the
-// stall and waits for every stalled open to go on.
+// a picture file goes through a check that blocks in a StallGate, asleep like
+// a thread in the kernel, while the file's name holds the text given to
+// stall(). The opens are recorded too. One at a time per process; the
+// destructor ends the stall.
 
 #include <string>
 #include <vector>
