@@ -15,6 +15,7 @@
 #include "app/qt_arguments.h"
 #include "app/termination_request.h"
 #include "log/log_form.h"
+#include "platform/core/left_behind.h"
 
 int main(int argc, char** argv) {
     using namespace vignettory;
@@ -38,5 +39,9 @@ int main(int argc, char** argv) {
 
     log_form.reset();
     main_form.reset();
+    // A worker left behind on a stalled medium may sit in the kernel for
+    // ever: the process ends without waiting for it, and without tearing
+    // down under it what it might touch on its way out.
+    left_behind::end_process_if_any(exit_code);
     return exit_code;
 }

@@ -21,7 +21,7 @@ namespace vignettory {
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm() : Thumbnail_cache(std::make_unique<ThumbnailCache>()) {
+TMainForm::TMainForm() : Thumbnail_cache(std::make_shared<ThumbnailCache>()) {
     MainForm = this;
     setFont(form_font());
     const FormScale scale(font());

@@ -108,7 +108,9 @@ private:
 
     std::string Current_folder_path;
     // Squares kept across rebuilds; declared before the worker, so it outlives it.
-    std::unique_ptr<ThumbnailCache> Thumbnail_cache;
+    // Shared with the workers: one left behind on a stalled medium may still
+    // keep a square when its call returns, after the window has gone.
+    std::shared_ptr<ThumbnailCache> Thumbnail_cache;
     std::unique_ptr<Tmake_thumbnails_in_folder> Thumb_thread;
     std::unique_ptr<ProgramLog> Program_log;
     std::unique_ptr<TImageList> Thumb_ImageList;

@@ -12,6 +12,7 @@
 #include "app/progress_bar.h"
 #include "log/error_report.h"
 #include "platform/core/shown_name.h"
+#include "platform/core/stall_limits.h"
 #include "platform/window_caption.h"
 #include "thumbs/image_list.h"
 #include "thumbs/list_view.h"
@@ -49,7 +50,7 @@ void TMainForm::rebild_thumb() {
         Thumb_thread->Thumb_size = TImageList::device_edge_for(edge, pixel_ratio);
         Thumb_thread->Folder_path = Current_folder_path;
         Thumb_thread->Window = this;
-        Thumb_thread->Cache = Thumbnail_cache.get();
+        Thumb_thread->Cache = Thumbnail_cache;
         // The old worker has ended, so nothing refers to the old items and pictures any more.
         ListView->Items().clear();
         if (Thumb_ImageList) {
@@ -71,8 +72,21 @@ void TMainForm::stop_thumb_thread() {
     if (!Thumb_thread) return;
     // WaitFor keeps serving the worker's hand-overs, so a worker waiting in
     // one can reach its next stop test; one never started returns at once.
+    // One that does not end in time is stuck on its medium: it is left to
+    // end by itself, and never hands anything over again.
     Thumb_thread->Terminate();
-    Thumb_thread->WaitFor();
+    if (Thumb_thread->WaitFor(limits::kMediumWait)) {
+        Thumb_thread.reset();
+        return;
+    }
+    // Copied first: once left behind, the object may go at any moment.
+    const std::string folder = Thumb_thread->Folder_path;
+    if (Thumb_thread->LeaveBehind()) {
+        [[maybe_unused]] Tmake_thumbnails_in_folder* const on_its_own = Thumb_thread.release();
+        AddLogLine(QStringLiteral("Worker left behind on a stalled medium: \"") +
+                   QString::fromStdString(shown_name(folder)) + u'"');
+        return;
+    }
     Thumb_thread.reset();
 }
 

@@ -42,6 +42,7 @@ void TThread::Resume() {
         throw;
     }
     started_ = true;
+    crew_->joined();
     channel_->mark_launched();
 }
 
@@ -53,9 +54,39 @@ int TThread::WaitFor() {
     return ReturnValue();
 }
 
+bool TThread::WaitFor(std::chrono::milliseconds slice) {
+    if (!thread_.joinable()) return true;
+    // Looked at this often: a thread that works is seen on a core in most
+    // looks, one that waits for a medium in few.
+    constexpr int kLooks = 10;
+    for (;;) {
+        int on_a_core = 0;
+        for (int look = 0; look < kLooks; ++look) {
+            if (channel_->serve_until_finished_for(slice / kLooks)) {
+                thread_.join();
+                return true;
+            }
+            if (crew_->on_a_core()) ++on_a_core;
+        }
+        if (2 * on_a_core < kLooks) return false;
+    }
+}
+
+bool TThread::LeaveBehind() {
+    if (!thread_.joinable()) return false;
+    // Detached first: once abandoned, the thread may delete this object at
+    // any moment. One that ended meanwhile needs no join either.
+    const std::shared_ptr<WorkCrew> crew = crew_;
+    thread_.detach();
+    if (!channel_->abandon()) return false;
+    crew->leave_behind();
+    return true;
+}
+
 bool TThread::Finished() const { return channel_->finished(); }
 
 void TThread::run_body() {
+    crew_->started();
     channel_->wait_until_launched();
     try {
         Execute();
@@ -65,8 +96,12 @@ void TThread::run_body() {
     // Read before the end is announced: from then on the owner may delete
     // the object.
     const bool free_self = free_on_terminate_;
-    channel_->mark_finished();
-    if (free_self) delete this;
+    const std::shared_ptr<WorkCrew> crew = crew_;
+    const bool abandoned = channel_->mark_finished();
+    if (free_self || abandoned) delete this;
+    // Last: the count of threads left behind falls only once this one
+    // touches nothing of its own any more.
+    crew->ended();
 }
 
 }  // namespace vignettory

@@ -15,11 +15,13 @@
 // QCoreApplication.
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <thread>
 
 #include "platform/core/handover_channel.h"
+#include "platform/core/left_behind.h"
 
 namespace vignettory {
 
@@ -49,6 +51,21 @@ public:
     // never started, whose body will never run.
     int WaitFor();
 
+    // The same, for as long as the body (or a thread of its crew) keeps
+    // working on a core: returns whether the body has ended (and the thread
+    // is joined), false once the crew spent most of a `slice` asleep, as on
+    // a medium that stalls. A body that makes a picture is waited for, as
+    // WaitFor() waits; one blocked in the kernel for `slice` is not.
+    bool WaitFor(std::chrono::milliseconds slice);
+
+    // After a bounded WaitFor that found the body still running, stuck on a
+    // medium: the thread is left to itself. Its hand-overs raise
+    // HandoverAbandoned without running, and it deletes itself as its body
+    // ends, so the owner gives the object up (releases it, never deletes it)
+    // when this returns true. Returns false when the body ended meanwhile:
+    // the thread is then joined and owned as before.
+    bool LeaveBehind();
+
     // Whether the body has ended.
     bool Finished() const;
 
@@ -65,6 +82,13 @@ public:
 protected:
     virtual void Execute() = 0;
 
+    // Whether the owner left this thread behind; then nothing it does
+    // reaches the main thread any more.
+    bool Abandoned() const { return channel_->abandoned(); }
+
+    // The thread and whatever threads its body starts, left behind together.
+    const std::shared_ptr<WorkCrew>& Crew() const { return crew_; }
+
     void SetReturnValue(int value) { return_value_ = value; }
 
     // Runs `step` on the main thread and returns when it has run there. A
@@ -79,6 +103,7 @@ private:
     void run_body();
 
     const std::shared_ptr<HandoverChannel> channel_;
+    const std::shared_ptr<WorkCrew> crew_ = std::make_shared<WorkCrew>();
     std::thread thread_;
     bool started_ = false;
     std::atomic<bool> terminated_{false};

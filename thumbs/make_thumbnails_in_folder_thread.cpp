@@ -1,6 +1,7 @@
 #include "thumbs/make_thumbnails_in_folder_thread.h"
 
 #include <QString>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -9,8 +10,10 @@
 #include "log/core/error_report.h"
 #include "log/error_report.h"
 #include "platform/core/directory_search.h"
+#include "platform/core/left_behind.h"
 #include "platform/core/shown_name.h"
 #include "thumbs/picture/cached_thumbnail.h"
+#include "thumbs/picture/decode_ahead.h"
 #include "thumbs/picture/read_ahead.h"
 #include "thumbs/picture/thumbnail_routine.h"
 #include "thumbs/thumbnail_window.h"
@@ -24,6 +27,13 @@ std::string Log_message_text;
 const Picture* Thumb_bitmap = nullptr;
 std::shared_ptr<const PackedPicture> Thumb_packed;
 
+namespace {
+constexpr int kMachineChoice = -1;
+std::atomic<int> decoder_count{kMachineChoice};
+}  // namespace
+
+void Tmake_thumbnails_in_folder::set_decoder_count(int decoders) { decoder_count = decoders; }
+
 // The per-file routine's way back to the main thread: each log line and the
 // finished thumbnail are handed over one at a time, the worker waiting for each.
 class WorkerThumbnailHost : public PackedThumbnailHost {
@@ -33,33 +43,61 @@ public:
     void send_log_message(const std::string& text) override { worker_.send_log_line(text); }
 
     void update_thumbnails(const Picture& thumb_bitmap) override {
-        Thumb_packed.reset();
-        Thumb_bitmap = &thumb_bitmap;
+        worker_.packed_.reset();
+        worker_.thumb_ = &thumb_bitmap;
         worker_.Synchronize([this] { worker_.Update_thumbnails(); });
     }
 
     void update_packed_thumbnail(std::shared_ptr<const PackedPicture> square) override {
-        Thumb_bitmap = nullptr;
-        Thumb_packed = std::move(square);
+        worker_.thumb_ = nullptr;
+        worker_.packed_ = std::move(square);
         worker_.Synchronize([this] { worker_.Update_thumbnails(); });
-        Thumb_packed.reset();
+        worker_.packed_.reset();
     }
 
 private:
     Tmake_thumbnails_in_folder& worker_;
 };
 
+// The system's read-ahead, but never of a file that a thread left behind on
+// a stalled medium still reads: asking for it would stall beside it. Each
+// request is marked as a reading of its own, so that one that stalls is not
+// asked again by the next worker.
+class ReadAheadPastStalls : public ReadAheadRequests {
+public:
+    explicit ReadAheadPastStalls(std::shared_ptr<WorkCrew> crew) : crew_(std::move(crew)) {}
+
+    AskedBytes ask(const std::string& path, const PictureReader& reader, int edge, std::int64_t max_bytes,
+                   bool may_wait) override {
+        if (left_behind::is_being_read(path)) return {};
+        const WorkCrew::Reading reading(crew_, path);
+        return system_.ask(path, reader, edge, max_bytes, may_wait);
+    }
+
+private:
+    std::shared_ptr<WorkCrew> crew_;
+    SystemReadAhead system_;
+};
+
 void Tmake_thumbnails_in_folder::Execute() {
     SetReturnValue(kWorkerRunning);
-    Files_count = 0;
+    files_count_ = 0;
     try {
-        SystemReadAhead system;
+        // Past the cap of threads left behind on a stalled medium, this one
+        // waits before it adds another; a stop meanwhile ends it.
+        if (!left_behind::wait_for_room([this] { return Terminated(); })) {
+            SetReturnValue(kWorkerDone);
+            return;
+        }
+        ReadAheadPastStalls system(Crew());
         ReadAhead read_ahead(Folder_path, system, Thumb_size);
         list_folder(read_ahead);
         Synchronize([this] { Set_Progress_Max(); });
         make_thumbnails(read_ahead);
         SetReturnValue(kWorkerDone);
     } catch (...) {
+        // Left behind: nobody is there to tell, and nothing may be touched.
+        if (Abandoned()) return;
         const ErrorReport report = make_error_report("Tmake_thumbnails_in_folder.Execute;");
         SetReturnValue(kWorkerFailed);
         send_log_line(report.system_message);
@@ -75,36 +113,38 @@ void Tmake_thumbnails_in_folder::list_folder(ReadAhead& read_ahead) {
     if (!search.started()) return;
     for (auto entry = search.next(); entry; entry = search.next()) {
         read_ahead.add(entry->name);
-        Current_file_name = std::move(entry->name);
+        listed_names_.push_back(entry->name);
+        entry_name_ = std::move(entry->name);
         Synchronize([this] { Add_File_to_List(); });
         if (Terminated()) break;
     }
 }
 
 void Tmake_thumbnails_in_folder::make_thumbnails(ReadAhead& read_ahead) {
-    for (File_index = 0; File_index < Files_count && !Terminated(); ++File_index) {
+    if (files_count_ <= 0) return;
+    const int asked = decoder_count;
+    const int decoders = asked == kMachineChoice ? decoders_for_this_machine() : asked;
+    // A stop asked for during a hand-over means the view is moving to another
+    // folder: the current file is still made, but nothing more of this folder
+    // is read ahead or decoded to hold up the next one's reading.
+    DecodeAhead ahead({Folder_path, Thumb_size, listed_names_}, Cache.get(), decoders, read_ahead, Crew(),
+                      [this] { return Terminated(); });
+    WorkerThumbnailHost host(*this);
+    for (file_index_ = 0; file_index_ < files_count_ && !Terminated(); ++file_index_) {
         Synchronize([this] { Get_File_Name(); });
-        // A stop asked for during that hand-over means the view is moving to
-        // another folder: the current file is still made, but nothing more of
-        // this folder is read ahead to hold up the next one's reading.
-        if (!Terminated()) read_ahead.before_decoding(Current_file_name);
-        process_image_in_folder();
+        ahead.process(file_index_, file_name_, host);
     }
 }
 
-void Tmake_thumbnails_in_folder::process_image_in_folder() {
-    WorkerThumbnailHost host(*this);
-    vignettory::process_image_in_folder(Cache, Folder_path, Current_file_name, Thumb_size, host);
-}
-
 void Tmake_thumbnails_in_folder::send_log_line(const std::string& text) {
-    Log_message_text = text;
+    log_text_ = text;
     Synchronize([this] { Send_Log_Message(); });
 }
 
 // ---- The main-thread steps ----
 
 void Tmake_thumbnails_in_folder::Add_File_to_List() {
+    Current_file_name = entry_name_;
     try {
         Window->add_file_item(Current_file_name);
     } catch (...) {
@@ -114,6 +154,7 @@ void Tmake_thumbnails_in_folder::Add_File_to_List() {
 
 void Tmake_thumbnails_in_folder::Set_Progress_Max() {
     Files_count = Window->file_item_count();
+    files_count_ = Files_count;
     Window->set_progress_maximum(Files_count > 0 ? Files_count - 1 : 0);
     // Told last, so that whoever follows the listing's end finds the count
     // taken and the bar set.
@@ -121,10 +162,15 @@ void Tmake_thumbnails_in_folder::Set_Progress_Max() {
 }
 
 void Tmake_thumbnails_in_folder::Get_File_Name() {
+    File_index = file_index_;
     Current_file_name = Window->file_item_name(File_index);
+    file_name_ = Current_file_name;
 }
 
 void Tmake_thumbnails_in_folder::Update_thumbnails() {
+    File_index = file_index_;
+    Thumb_bitmap = thumb_;
+    Thumb_packed = packed_;
     try {
         Window->set_progress_position(File_index);
         if (Thumb_packed) {
@@ -135,9 +181,11 @@ void Tmake_thumbnails_in_folder::Update_thumbnails() {
     } catch (...) {
         report_error(*Window, "Tmake_thumbnails_in_folder.Update_thumbnails;");
     }
+    Thumb_packed.reset();  // the window keeps what it shows
 }
 
 void Tmake_thumbnails_in_folder::Send_Log_Message() {
+    Log_message_text = log_text_;
     Window->AddLogLine(QString::fromStdString(shown_name(Log_message_text)));
 }
 

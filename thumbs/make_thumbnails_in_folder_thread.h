@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/thread.h"
 #include "thumbs/picture/picture.h"
@@ -17,8 +18,9 @@ class ThumbnailCache;
 struct PackedPicture;
 class ThumbnailWindow;
 
-// Shared between the worker and its main-thread steps. There is one worker at
-// a time; each blocking hand-over orders the accesses of the two threads.
+// What the main-thread steps work with. They are written inside the steps
+// alone, on the main thread: a worker keeps its own copies, so that one left
+// behind on a stalled medium, which runs no step again, never touches them.
 extern std::string Current_file_name;  // the entry just listed / the item being processed
 extern int Files_count;                // items in the list after the listing phase
 extern int File_index;                 // the item being processed
@@ -37,7 +39,12 @@ public:
     std::string Folder_path;  // ends in "/"; empty for the storage root
     int Thumb_size = 0;       // in screen pixels: the image list's device edge
     ThumbnailWindow* Window = nullptr;  // what the main-thread steps work on
-    ThumbnailCache* Cache = nullptr;    // squares kept across rebuilds; outlives the worker
+    std::shared_ptr<ThumbnailCache> Cache;  // squares kept across rebuilds
+
+    // How many decoders make the next pictures ahead of the worker: 0 for
+    // none, by default one fewer than the machine's cores (at least one).
+    // Read when the worker starts.
+    static void set_decoder_count(int decoders);
 
 protected:
     void Execute() override;
@@ -45,7 +52,6 @@ protected:
 private:
     void list_folder(ReadAhead& read_ahead);
     void make_thumbnails(ReadAhead& read_ahead);
-    void process_image_in_folder();
 
     // The main-thread steps.
     void Add_File_to_List();
@@ -55,6 +61,16 @@ private:
     void Send_Log_Message();
 
     void send_log_line(const std::string& text);
+
+    // The worker's own copies of what the steps exchange.
+    std::string entry_name_;                // the entry just listed
+    std::vector<std::string> listed_names_;  // every entry listed, in order
+    int files_count_ = 0;
+    int file_index_ = 0;
+    std::string file_name_;                 // the item being processed
+    std::string log_text_;
+    const Picture* thumb_ = nullptr;
+    std::shared_ptr<const PackedPicture> packed_;
 
     friend class WorkerThumbnailHost;
 };

@@ -1,7 +1,11 @@
 #include "platform/core/cpu_placement.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace vignettory {
 namespace {
@@ -64,6 +68,26 @@ void leave_cpu(int cpu) {
     if (!set_thread_cores(others)) return;
     if (set_by_someone_else(others)) return;
     restore_thread_cores(mine);
+}
+
+}  // namespace vignettory
+
+namespace vignettory {
+
+int cores_beside_one() {
+    cpu_set_t cores;
+    if (!thread_cores(cores)) return 1;
+    return std::max(1, CPU_COUNT(&cores) - 1);
+}
+
+void run_below_main_thread() {
+    // On Linux a nice value belongs to the thread that the id names.
+    const auto thread = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, thread);
+    if (now == -1 && errno != 0) return;
+    ::setpriority(PRIO_PROCESS, thread, std::min(now + kDecoderNiceness, 19));
+    errno = 0;
 }
 
 }  // namespace vignettory

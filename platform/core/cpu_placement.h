@@ -14,3 +14,20 @@ namespace vignettory {
 void leave_cpu(int cpu);
 
 }  // namespace vignettory
+
+namespace vignettory {
+
+// One fewer than the cores the process may run on now, at least one: the
+// threads that may work beside the one that hands over to the main thread.
+int cores_beside_one();
+
+// How much lower than the main thread's a background decoder's priority is,
+// as a nice value added to the thread's own.
+inline constexpr int kDecoderNiceness = 10;
+
+// Lowers the calling thread's priority by kDecoderNiceness, so that the
+// main thread, which answers the window, comes first whenever both want a
+// core. A thread that may not is left as it is.
+void run_below_main_thread();
+
+}  // namespace vignettory

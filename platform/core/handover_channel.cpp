@@ -21,6 +21,9 @@ constexpr auto kLongestServingRun = std::chrono::milliseconds(10);
 HandoverChannel::HandoverChannel(MainThreadLink main_thread) : main_thread_(std::move(main_thread)) {}
 
 void HandoverChannel::hand_over(HandoverStep step) {
+    // Looked at first: a worker left behind asks nothing of the main thread's
+    // world, not even which thread is the main one.
+    if (abandoned_) throw HandoverAbandoned();
     if (main_thread_.is_current()) {
         step.run(step.callable);
         return;
@@ -32,6 +35,7 @@ std::exception_ptr HandoverChannel::request(HandoverStep step) {
     bool wake = false;
     {
         const std::lock_guard lock(mutex_);
+        if (abandoned_) return std::make_exception_ptr(HandoverAbandoned());
         pending_ = step;
         worker_cpu_ = sched_getcpu();
         has_pending_ = true;
@@ -97,6 +101,35 @@ void HandoverChannel::serve_until_finished() {
     }
 }
 
+bool HandoverChannel::serve_until_finished_for(std::chrono::steady_clock::duration bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const auto step_or_end = [this] { return has_pending_ || finished_; };
+    for (;;) {
+        watch_for(step_or_end, kAnswerWatch, worker_cpu_);
+        {
+            std::unique_lock lock(mutex_);
+            if (!main_wakeup_.wait_until(lock, deadline, step_or_end)) return false;
+            if (!has_pending_) return true;
+        }
+        serve_pending();
+    }
+}
+
+bool HandoverChannel::abandon() {
+    {
+        const std::lock_guard lock(mutex_);
+        if (finished_) return false;
+        abandoned_ = true;
+        if (!has_pending_) return true;
+        // The worker waits in a hand-over: it learns it is left behind there.
+        has_pending_ = false;
+        step_failure_ = std::make_exception_ptr(HandoverAbandoned());
+        step_done_ = true;
+    }
+    worker_wakeup_.notify_one();
+    return true;
+}
+
 void HandoverChannel::wait_until_launched() {
     std::unique_lock lock(mutex_);
     worker_wakeup_.wait(lock, [this] { return launched_; });
@@ -110,12 +143,15 @@ void HandoverChannel::mark_launched() {
     worker_wakeup_.notify_all();
 }
 
-void HandoverChannel::mark_finished() {
+bool HandoverChannel::mark_finished() {
+    bool abandoned = false;
     {
         const std::lock_guard lock(mutex_);
         finished_ = true;
+        abandoned = abandoned_;
     }
     main_wakeup_.notify_all();
+    return abandoned;
 }
 
 void HandoverChannel::serve_run() {

@@ -10,6 +10,7 @@
 // The mutex guards the fields only; no step ever runs under it.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -35,6 +36,12 @@ HandoverStep step_calling(Callable& callable) {
 }
 
 class HandoverChannel;
+
+// What a hand-over raises in a worker that its owner left behind: its steps
+// never run again.
+struct HandoverAbandoned : std::exception {
+    const char* what() const noexcept override { return "the worker was left behind"; }
+};
 
 struct MainThreadLink {
     // Whether the calling thread is the main thread.
@@ -62,14 +69,24 @@ public:
 
     // Main thread: serves steps until mark_finished, and nothing else.
     void serve_until_finished();
+    // The same for at most `bound`; returns whether the worker finished.
+    bool serve_until_finished_for(std::chrono::steady_clock::duration bound);
+
+    // Main thread, when it stops waiting for a worker that has not finished:
+    // from now on every hand-over raises HandoverAbandoned without running
+    // its step, a pending one too. Returns false, and changes nothing, when
+    // the worker finished meanwhile.
+    bool abandon();
+    bool abandoned() const { return abandoned_; }
 
     // Worker side, first thing on its thread: waits for mark_launched, so
     // that the thread that started it is done with an object the worker
     // may delete.
     void wait_until_launched();
     void mark_launched();
-    // Worker side, as its body ends.
-    void mark_finished();
+    // Worker side, as its body ends. Returns whether the worker was
+    // abandoned; then nobody owns it any more.
+    bool mark_finished();
     bool finished() const { return finished_; }
 
 private:
@@ -89,6 +106,7 @@ private:
     std::atomic<bool> has_pending_{false};
     std::atomic<bool> step_done_{false};
     std::atomic<bool> finished_{false};
+    std::atomic<bool> abandoned_{false};
     // Where each side last ran, so that the other does not watch on its
     // core, and the worker does not sleep on the main thread's.
     std::atomic<int> main_cpu_{-1};

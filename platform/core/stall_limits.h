@@ -11,6 +11,15 @@ namespace vignettory::limits {
 
 inline constexpr std::chrono::milliseconds kMediumWait{200};
 
+// Threads left behind on a stalled medium that may still be alive at once.
+// Each holds a stack, an open file and perhaps a picture's decoding memory.
+// At the cap a new worker waits on its own thread, before it touches the
+// medium, until one of them has ended; the window is not held meanwhile.
+inline constexpr int kMaxThreadsLeftBehind = 16;
+
+// How often a worker waiting at that cap looks at its stop flag.
+inline constexpr std::chrono::milliseconds kLeftBehindPoll{20};
+
 // How many of the folder tree's listings may be left running at once. Each
 // holds a thread and a descriptor until the medium lets it go, perhaps never;
 // past this, a folder is not read until one of them has ended, so clicking

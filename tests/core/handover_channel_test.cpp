@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -310,6 +311,64 @@ TEST_F(HandoverChannelTest, ServesInsideTheWaitForTheEnd) {
     EXPECT_EQ(off_loop_.load(), 0);
     EXPECT_EQ(wakeups_.load(), 1);
     EXPECT_EQ(seen.served_per_wakeup, std::vector<int>{0});
+}
+
+// A worker that does not end within the wait (asleep, as on a medium that
+// stalls) is abandoned: its hand-overs raise and their steps never run, and
+// it learns at its end that nobody owns it any more.
+TEST_F(HandoverChannelTest, AbandonedWorkerRunsNoStepAgain) {
+    std::atomic<bool> abandoned{false};
+    std::atomic<bool> stall_over{false};
+    loop_.post([&] {
+        EXPECT_FALSE(channel_->serve_until_finished_for(std::chrono::milliseconds(20)));
+        abandoned = channel_->abandon();
+        abandoned.notify_one();
+    });
+    bool raised = false;
+    bool owned_at_end = true;
+    std::thread worker([&] {
+        abandoned.wait(false);  // stands for a call that returns after the wait
+        stall_over = true;
+        try {
+            hand_over(*channel_, [&] { count_step(); });
+        } catch (const HandoverAbandoned&) {
+            raised = true;
+        }
+        owned_at_end = !channel_->mark_finished();
+    });
+    worker.join();
+    EXPECT_TRUE(abandoned);
+    EXPECT_TRUE(raised);
+    EXPECT_FALSE(owned_at_end);
+    EXPECT_EQ(loop_side().steps, 0);
+    EXPECT_EQ(wakeups_.load(), 0);
+}
+
+// Abandoned while it waits in a hand-over: the step is taken back unrun, and
+// the wake-up already on its way finds nothing to do.
+TEST_F(HandoverChannelTest, AbandoningTakesBackAWaitingStep) {
+    // Posted before the worker starts, so that the worker's wake-up waits
+    // behind it.
+    std::atomic<bool> abandoned{false};
+    loop_.post([&] {
+        while (wakeups_ == 0) std::this_thread::yield();
+        abandoned = channel_->abandon();
+    });
+    bool raised = false;
+    std::thread worker([&] {
+        try {
+            hand_over(*channel_, [&] { count_step(); });
+        } catch (const HandoverAbandoned&) {
+            raised = true;
+        }
+        channel_->mark_finished();
+    });
+    worker.join();
+    EXPECT_EQ(loop_side().steps, 0);
+    EXPECT_TRUE(abandoned);
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(loop_side().steps, 0);
+    EXPECT_FALSE(channel_->abandon());  // finished by now: nothing to abandon
 }
 
 TEST_F(HandoverChannelTest, TakesBackAStepWhoseWakeUpFailed) {

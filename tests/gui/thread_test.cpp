@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "platform/core/left_behind.h"
 #include "tests/support/failing_allocations.h"
 #include "tests/support/try_wait.h"
 
@@ -86,6 +87,8 @@ private slots:
     void failedPostingLeavesNoStepBehind_data();
     void failedPostingLeavesNoStepBehind();
     void destroyingARunningThreadAborts();
+    void boundedWaitLeavesABodyAsleepBehind();
+    void boundedWaitWaitsForABodyThatWorks();
 };
 
 void ThreadTest::createdSuspendedWithFieldsSettable() {
@@ -373,6 +376,48 @@ void ThreadTest::destroyingARunningThreadAborts() {
     QVERIFY(WIFSIGNALED(status));
     QCOMPARE(WTERMSIG(status), SIGABRT);
     QVERIFY2(message.find("Terminate and WaitFor") != std::string::npos, message.c_str());
+}
+
+// Asleep as on a medium that stalls: the bounded wait gives up, the thread is
+// left to itself and deletes itself when it wakes, and its hand-over then
+// runs nothing.
+void ThreadTest::boundedWaitLeavesABodyAsleepBehind() {
+    std::atomic<bool> wake{false};
+    std::atomic<bool> raised{false};
+    StepCount count;
+    auto* worker = new Worker([&](Worker& self) {
+        wake.wait(false);
+        try {
+            self.Synchronize([&] { count.step(); });
+        } catch (const vignettory::HandoverAbandoned&) {
+            raised = true;
+        }
+    });
+    worker->Resume();
+    QVERIFY(!worker->WaitFor(std::chrono::milliseconds(50)));
+    QVERIFY(worker->LeaveBehind());
+    QCOMPARE(vignettory::left_behind::threads(), 1);
+    wake = true;
+    wake.notify_one();
+    TRY_COMPARE(vignettory::left_behind::threads(), 0);
+    QVERIFY(raised);
+    QCoreApplication::processEvents();
+    QCOMPARE(count.ran, 0);
+}
+
+// A body that computes is waited for, however many slices it takes.
+void ThreadTest::boundedWaitWaitsForABodyThatWorks() {
+    constexpr auto kSlice = std::chrono::milliseconds(50);
+    std::atomic<long> sum{0};
+    Worker worker([&](Worker& self) {
+        const auto end = std::chrono::steady_clock::now() + 4 * kSlice;
+        while (std::chrono::steady_clock::now() < end) sum += 1;
+        self.SetReturnValue(9);
+    });
+    worker.Resume();
+    QVERIFY(worker.WaitFor(kSlice));
+    QCOMPARE(worker.ReturnValue(), 9);
+    QCOMPARE(vignettory::left_behind::threads(), 0);
 }
 
 QTEST_MAIN(ThreadTest)

@@ -1,6 +1,7 @@
 // The thumbnail worker seen from the main window: stopping it, a failure that
-// ends it, a modal window while it runs, the window closed under it, and what
-// it reads ahead when the folder changes.
+// ends it, a modal window while it runs, the window closed under it, what it
+// reads ahead when the folder changes, a medium that stalls under it, and the
+// decoders that make its next pictures.
 //
 // Right after a rebuild has returned the new worker waits in its first
 // hand-over, because the main thread has not served it yet; the tests lean on
@@ -35,8 +36,14 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
+#include <sys/wait.h>
 
+#include "app/termination_request.h"
 #include "log/log_form.h"
+#include "platform/core/left_behind.h"
+#include "tests/support/stalled_opens.h"
+#include "thumbs/picture/decode_ahead.h"
 #include "tests/support/modal.h"
 #include "tests/support/thumb_test_window.h"
 #include "tests/support/try_wait.h"
@@ -89,6 +96,15 @@ private slots:
     void closingTheWindowStopsTheWorker_data();
     void closingTheWindowStopsTheWorker();
     void folderChangeAsksNoFurtherReadAheadOfTheOldFolder();
+    void rebuildLeavesAWorkerStuckOnTheMediumBehind_data();
+    void rebuildLeavesAWorkerStuckOnTheMediumBehind();
+    void closingTheWindowLeavesAStuckWorkerBehind();
+    void terminationEndsTheProgramWhileAStallNeverEnds();
+    void decodersHandOverWhatTheWorkerAloneDoes_data();
+    void decodersHandOverWhatTheWorkerAloneDoes();
+    void folderChangeEndsEveryDecodersWork();
+
+    void cleanup() { Tmake_thumbnails_in_folder::set_decoder_count(-1); }
 };
 
 void ThumbnailWorkerTest::stopDuringTheListingKeepsTheFirstItem() {
@@ -197,7 +213,9 @@ void ThumbnailWorkerTest::rebuildWhileProcessingKeepsTheOldThumbnailsOut() {
     QFETCH(bool, other_folder);
     // Pictures that take milliseconds each, so that the main thread, having
     // served the first thumbnail, goes back to its event loop before the
-    // worker asks for the next step.
+    // worker asks for the next step. Decoders would have the next ones ready
+    // by then (folderChangeEndsEveryDecodersWork stops them).
+    Tmake_thumbnails_in_folder::set_decoder_count(0);
     const ScratchFolder old_folder;
     const Bytes red_picture = encode_jpeg(1000, 1000, [](int, int) { return kRed; });
     for (int i = 0; i < 4; ++i) {
@@ -430,6 +448,238 @@ void ThumbnailWorkerTest::folderChangeAsksNoFurtherReadAheadOfTheOldFolder() {
     for (qsizetype i = mark + 1; i < lines.size(); ++i) {
         QVERIFY2(!asks_for_old_folder(lines[i]), lines[i].constData());
     }
+}
+
+namespace {
+
+constexpr char kLeftBehindLine[] = "Worker left behind on a stalled medium: \"";
+
+QString left_behind_line(const std::string& folder) {
+    return QString::fromLatin1(kLeftBehindLine) + QString::fromStdString(folder) + u'"';
+}
+
+// Pictures of a size that takes the decoders a moment each, a picture whose
+// open stalls on command, and a file that is no picture.
+void write_folder_with_stuck_picture(const ScratchFolder& folder) {
+    for (int i = 0; i < 6; ++i) folder.write("picture" + std::to_string(i) + ".bmp", solid_bmp(40, 40, kBlue));
+    folder.write("stuck.bmp", solid_bmp(40, 40, kRed));
+    folder.write("notes.txt", text_bytes("notes"));
+}
+
+}  // namespace
+
+void ThumbnailWorkerTest::rebuildLeavesAWorkerStuckOnTheMediumBehind_data() {
+    QTest::addColumn<bool>("other_folder");
+    QTest::newRow("folder change") << true;
+    QTest::newRow("size change") << false;
+}
+
+// The stall outlasts the rebuild: the rebuild returns all the same, says so
+// in one line, and nothing the stuck worker does when its open returns
+// reaches the new view.
+void ThumbnailWorkerTest::rebuildLeavesAWorkerStuckOnTheMediumBehind() {
+    QFETCH(bool, other_folder);
+    StalledOpens medium;
+    const ScratchFolder stalled_folder;
+    write_folder_with_stuck_picture(stalled_folder);
+    const ScratchFolder other;
+    write_pictures(other, 3);
+    medium.stall("stuck.bmp");
+    const auto form = created_form();
+    select_folder(*form, stalled_folder.path());
+    TRY_VERIFY(medium.stalled() > 0);
+
+    if (other_folder) {
+        select_folder(*form, other.path());
+    } else {
+        form->thumb_size_ComboBox->setCurrentIndex(0);
+    }
+    QVERIFY(medium.stalled() > 0);  // the rebuild did not wait for the medium
+    QVERIFY(messages_of(*form).contains(left_behind_line(stalled_folder.path())));
+    QVERIFY(left_behind::threads() > 0);
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+
+    const std::string& shown = other_folder ? other.path() : stalled_folder.path();
+    const std::vector<std::string> names = listing_order(shown);
+    QCOMPARE(item_names(*form), names);
+    const QStringList passed_over = messages_of(*form).filter(QStringLiteral("Passed over"));
+    // The same folder again: the new worker does not stall on the file the
+    // old one still reads.
+    QCOMPARE(passed_over, other_folder ? QStringList()
+                                       : QStringList{QString::fromStdString(still_being_read_line("stuck.bmp"))});
+    const int pictures = other_folder ? 3 : 6;
+    QCOMPARE(form->thumb_image_list()->count(), pictures + 1);
+
+    const qsizetype lines = messages_of(*form).size();
+    medium.release();
+    TRY_COMPARE(left_behind::threads(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(messages_of(*form).size(), lines);
+    QCOMPARE(item_names(*form), names);
+    QCOMPARE(form->thumb_image_list()->count(), pictures + 1);
+    QVERIFY(messages_of(*form).filter(QStringLiteral("Error in procedure")).isEmpty());
+}
+
+void ThumbnailWorkerTest::closingTheWindowLeavesAStuckWorkerBehind() {
+    StalledOpens medium;
+    const ScratchFolder folder;
+    write_folder_with_stuck_picture(folder);
+    medium.stall("stuck.bmp");
+    auto form = created_form();
+    QSignalSpy added(form->program_log(), &ProgramLog::entry_added);
+    select_folder(*form, folder.path());
+    TRY_VERIFY(medium.stalled() > 0);
+
+    form.reset();
+    QVERIFY(medium.stalled() > 0);
+    QCOMPARE(message_of(added.last().first().toString()), QStringLiteral("Program begin to destroy ..."));
+    QCOMPARE(message_of(added[added.size() - 2].first().toString()), left_behind_line(folder.path()));
+    medium.release();
+    TRY_COMPARE(left_behind::threads(), 0);
+}
+
+namespace {
+constexpr char kTerminationChildVariable[] = "VIGNETTORY_STALL_FOR_EVER_FOLDER";
+constexpr int kEndedWithAStallLeft = 42;
+
+// In a process of its own: a stall that never ends, SIGTERM, and the end
+// of the program as app/main.cpp ends it.
+[[noreturn]] void end_on_termination_while_stalled(const std::string& folder) {
+    StalledOpens* const medium = new StalledOpens;  // never released
+    medium->stall("stuck.bmp");
+    close_windows_on_termination_request();
+    auto form = created_form();
+    form->show();
+    select_folder(*form, folder);
+    while (medium->stalled() == 0) QCoreApplication::processEvents();
+    ::kill(::getpid(), SIGTERM);
+    while (form->isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    form.reset();
+    left_behind::end_process_if_any(kEndedWithAStallLeft);
+    std::_Exit(1);
+}
+}  // namespace
+
+void ThumbnailWorkerTest::terminationEndsTheProgramWhileAStallNeverEnds() {
+    const QByteArray child_folder = qgetenv(kTerminationChildVariable);
+    if (!child_folder.isEmpty()) end_on_termination_while_stalled(child_folder.toStdString());
+    const ScratchFolder folder;
+    write_folder_with_stuck_picture(folder);
+    // Were the end to wait for the stalled worker, the child would never end:
+    // timeout ends it after a while that no machine needs.
+    const std::string command = std::string(kTerminationChildVariable) + "='" + folder.path() +
+                                "' timeout -s KILL 60 '" +
+                                QCoreApplication::applicationFilePath().toStdString() +
+                                "' terminationEndsTheProgramWhileAStallNeverEnds >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), kEndedWithAStallLeft);
+}
+
+namespace {
+
+// Good pictures of several sizes, broken ones, empty ones and files that are
+// no picture, mixed.
+void write_mixed_folder(const ScratchFolder& folder) {
+    for (int i = 0; i < 5; ++i) {
+        folder.write("photo" + std::to_string(i) + ".jpg",
+                     encode_jpeg(120 + 37 * i, 90 + 11 * i, [i](int x, int y) {
+                         return Rgb{static_cast<std::uint8_t>(x * 2 + i * 40), static_cast<std::uint8_t>(y), 90};
+                     }));
+        folder.write("plain" + std::to_string(i) + ".bmp", solid_bmp(10 + i, 30 - i, kBlue));
+    }
+    folder.write("text.jpg", text_bytes("no picture at all"));
+    Bytes cut = solid_bmp(50, 50, kRed);
+    cut.resize(80);
+    folder.write("cut.bmp", cut);
+    folder.write("empty.bmp", {});
+    folder.write("empty.jpeg", {});
+    Bytes truncated = solid_jpeg(300, 200, kRed);
+    truncated.resize(truncated.size() / 2);
+    folder.write("truncated.jpg", truncated);
+    folder.write("readme.txt", text_bytes("text"));
+    folder.write("noextension", text_bytes("text"));
+}
+
+struct View {
+    QStringList lines;
+    std::vector<int> indexes;
+    std::vector<QImage> pictures;
+};
+
+View shown_view(int decoders, const std::string& folder) {
+    Tmake_thumbnails_in_folder::set_decoder_count(decoders);
+    const auto form = created_form();
+    const qsizetype first = messages_of(*form).size();
+    select_folder(*form, folder);
+    finish_worker(*form);
+    View view{messages_of(*form, first), image_indexes(*form), {}};
+    for (int row = 0; row < form->ListView->Items().count(); ++row) view.pictures.push_back(shown_picture(*form, row));
+    return view;
+}
+
+}  // namespace
+
+void ThumbnailWorkerTest::decodersHandOverWhatTheWorkerAloneDoes_data() {
+    QTest::addColumn<int>("decoders");
+    QTest::newRow("one") << 1;
+    QTest::newRow("two") << 2;
+    QTest::newRow("five") << 5;
+    QTest::newRow("more than files") << 40;
+}
+
+// The same lines in the same order, the same squares for the same items.
+void ThumbnailWorkerTest::decodersHandOverWhatTheWorkerAloneDoes() {
+    QFETCH(int, decoders);
+    const ScratchFolder folder;
+    write_mixed_folder(folder);
+    const View alone = shown_view(0, folder.path());
+    QCOMPARE(alone.lines.filter(QStringLiteral("Error to load")).size(), 2);
+    for (int round = 0; round < 3; ++round) {
+        const View with_decoders = shown_view(decoders, folder.path());
+        QCOMPARE(with_decoders.lines, alone.lines);
+        QCOMPARE(with_decoders.indexes, alone.indexes);
+        QVERIFY(with_decoders.pictures == alone.pictures);
+    }
+}
+
+// Once the view moves to another folder, no decoder takes another picture of
+// the old one: those in hand when the stop came are all that follow it.
+void ThumbnailWorkerTest::folderChangeEndsEveryDecodersWork() {
+    constexpr int kDecoders = 4;
+    Tmake_thumbnails_in_folder::set_decoder_count(kDecoders);
+    StalledOpens opens;  // stalls nothing, records every open
+    const ScratchFolder old_folder;
+    const Bytes picture = encode_jpeg(600, 400, [](int x, int y) { return Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0}; });
+    for (int i = 0; i < 40; ++i) old_folder.write("old" + std::to_string(i) + ".jpg", picture);
+    const ScratchFolder new_folder;
+    write_pictures(new_folder, 2);
+    const auto form = created_form();
+    std::size_t opens_at_stop = 0;
+    bool changed = false;
+    QMetaObject::Connection first_thumbnail;
+    first_thumbnail = connect(&form->ListView->Items(), &QAbstractItemModel::dataChanged, this, [&] {
+        disconnect(first_thumbnail);
+        form->thumb_thread()->Terminate();
+        opens_at_stop = opens.opened().size();
+        QMetaObject::invokeMethod(this, [&] {
+            select_folder(*form, new_folder.path());
+            changed = true;
+        }, Qt::QueuedConnection);
+    });
+    select_folder(*form, old_folder.path());
+    TRY_VERIFY(changed);
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+
+    QVERIFY(messages_of(*form).filter(QString::fromLatin1(kLeftBehindLine)).isEmpty());
+    QCOMPARE(left_behind::threads(), 0);
+    const std::vector<std::string> opened = opens.opened();
+    const auto old_opens = std::count_if(opened.begin() + static_cast<std::ptrdiff_t>(opens_at_stop), opened.end(),
+                                         [&](const std::string& path) { return path.starts_with(old_folder.path()); });
+    // Every decoder and the worker may each have had one picture in hand,
+    // and asked the system to read the next file ahead for it.
+    QVERIFY2(old_opens <= 2 * (kDecoders + 1), std::to_string(old_opens).c_str());
+    QCOMPARE(item_names(*form), listing_order(new_folder.path()));
 }
 
 QTEST_MAIN(ThumbnailWorkerTest)

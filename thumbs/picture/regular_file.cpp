@@ -5,12 +5,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/core/deep_path.h"
 #include "platform/core/kept_errno.h"
 
 namespace vignettory {
+namespace {
+std::atomic<RegularFile::OpenCheck> open_check{nullptr};
+}  // namespace
+
+void RegularFile::set_open_check(OpenCheck check) { open_check = check; }
 
 RegularFile::RegularFile(const std::string& path) {
+    if (const OpenCheck check = open_check) check(path);
     failure_ = open_checked(path);
 }
 
