@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Quick start on Debian: `make run` or `make test`. Both install what is
 # missing (as root), configure and build in build/. On a system without
 # `make`, `sh quickstart.sh run` and `sh quickstart.sh test` do the same.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and starts Vignettory, or builds it and runs the whole test suite,
 # on a Debian system that may lack even `make`: it installs `make` if need be
 # and hands over to `make run` or `make test`, which install the rest.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: who made the program, and for whom.
 
 #include <QMessageBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a screen reader hears of the main window: through AT-SPI every
 // control has a role and a name a person understands, the size selector is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the desktop knows the program: the application id names its desktop
 // entry, its icon and its AppStream metainfo (all under desktop/), and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opening the display. QApplication aborts the whole process when its
 // platform plugin cannot start; the program instead says why on stderr, in

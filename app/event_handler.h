@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The toolkit's default handling of a failure that escapes an event handler:
 // a message box with the failure's message, captioned with the application

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vignettory: the entry point. Creates the main window and the log window,
 // runs the message loop until the main window is closed, and destroys the
 // log window first and the main window second. `vignettory --version` only

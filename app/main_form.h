@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's one main window: every control of the user interface, the
 // state the subsystems share, and every event handler of the program. The

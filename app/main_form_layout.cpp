@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's controls, at the positions of its design (pixels for a
 // font whose text is 13 pixels high, scaled to the actual font), and the
 // handlers bound to them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's side of the program log: writing to it and showing it.
 
 #include <QPlainTextEdit>

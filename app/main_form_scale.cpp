@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thumbnails follow the window's device pixel ratio. They are made at the
 // ratio of the screen the window is on; when the window moves to a screen of
 // another scale, or the desktop's scale changes, they are made again, as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thumbnail view follows the tree's selection and the chosen size: each
 // change rebuilds the icon list and starts a new worker for it.
 

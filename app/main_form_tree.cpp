@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder tree: the storage root, one node per drive, and each node's
 // subfolders, read the first time the node is expanded or selected and never
 // again once it has any. A reading that the medium holds up goes on by

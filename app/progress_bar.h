@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The worker's progress bar. Its range is 0 to the last item's position, so a
 // folder with one file or none gives 0 to 0, which QProgressBar draws as an

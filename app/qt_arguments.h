@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the program hands Qt of its command line. The program takes no
 // arguments, but Qt reads its own options from argv (-qwindowtitle, -style,

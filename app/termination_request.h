@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ending on request. A session that ends, or a script that is done with the
 // program, sends SIGTERM; by default that kills the process on the spot. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CPU-bound processes that run beside a measurement, as a compiler or a
 // photo export would while someone browses.

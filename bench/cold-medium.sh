@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/cold-medium.sh [--rounds N] [--bench PROGRAM]... RATE DIR [EDGE]
 #
 # The pictures of DIR as a user first meets them on a camera card or a slow

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vignettory-folder-bench DIR [EDGE] [--revisit OTHER] [--scroll[=WxH]]: runs
 // the real main window on the offscreen platform, shows DIR at EDGE pixels
 // (one of the size selector's choices, 64 by default) and prints

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hand-overs per second between a worker and the main thread: served by the
 // main thread's event loop, and served inside WaitFor.
 //

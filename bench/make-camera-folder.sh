@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/make-camera-folder.sh SOURCE DEST [COUNT]: fills DEST with COUNT
 # (1000 by default) camera-size photographs, 4000 x 3000, for the folder
 # benchmark. Every JPEG under SOURCE (say the unpacked wallpapers of Debian's

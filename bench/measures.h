@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every benchmark prints: the middle of its repeated timings, and (in
 // tests/support/process_memory.h) the process's peak resident memory.

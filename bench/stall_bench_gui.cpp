@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vignettory-stall-bench SCENARIO STALLED_DIR OTHER_DIR: runs the real main
 // window on the offscreen platform over a folder on a medium that stalls
 // (a share mounted with bench/stalling_fs.c, whose control file holds

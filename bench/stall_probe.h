@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How long the main thread went without serving its events. A thread of its
 // own posts a ping to the main thread every few milliseconds, stamped with

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/stalled-share.sh [--program PROGRAM]... [--stall SECONDS]
 #
 # How long the window does not answer when a network share stalls under the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vignettory-thumbnail-bench: what a thumbnail costs next to a full decode.
 //
 //   vignettory-thumbnail-bench [--repeat N] [--bmp-count N] [--min-megapixels N]

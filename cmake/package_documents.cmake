@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack (CPACK_PRE_BUILD_SCRIPTS) on the staged files of `make
 # package` before they are packed: what Debian looks for in every package
 # besides what the install puts there. The copyright file, the Debian

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whether compiler warnings stop the build.
 #
 # On the toolchains the project is proven on, a warning is a fault of ours and

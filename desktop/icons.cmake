@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The application icon at the fixed sizes of the hicolor theme, drawn from the
 # one scalable design at build time, and the same pictures built into the
 # program for its window icon.

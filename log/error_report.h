@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The error-report convention of the main thread's guarded routines: the
 // system's text for the last-error code, then "Error in procedure " and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The log window: a copy of the whole program log in an editable text box,
 // shown modally on request. Editing changes the box only, never the log.

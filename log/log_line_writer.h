@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whoever keeps the program log, as the components see it: they write lines
 // to it without knowing which window keeps it.

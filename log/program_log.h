@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program log: the program's only record of what it does and of what
 // went wrong. In memory only, never trimmed, written on the main thread.

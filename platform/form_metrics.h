@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The windows' font and the scale of their layout. Both windows were laid out
 // in pixels for a font whose text is 13 pixels high; positions and sizes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a worker's hand-over channel wakes the main thread: an event posted
 // through Qt's event queue, so the main thread serves it in whatever event

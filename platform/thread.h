@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A worker thread whose body hands short steps to the main thread and waits
 // until they have run there: the only way the worker reads or changes a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A window's caption exactly as given. Qt reads "[*]" in a window title as
 // the place of its "modified" marker and leaves it out, so a folder path

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Proves the quick start on a Debian release as a new user meets it: a fresh
 # minimal root of that release (debootstrap --variant=minbase), the committed
 # source tree copied in, and the README's commands run there as root, with no

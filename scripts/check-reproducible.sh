@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Proves that the packages are reproducible: the source tree copied into two
 # folders of different names and depths (the second with files its group may
 # write, built under umask 002), the package built in each, and the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs those of the named Debian packages that are missing, saying how
 # many packages that takes (with what they depend on) and how far it has got.
 #

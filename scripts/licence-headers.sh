@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The licence line at the top of every source, script and build file of
 # ours: `SPDX-License-Identifier: GPL-3.0-or-later` in the file's own comment
 # syntax, after a shebang line where there is one. Writes the line into the

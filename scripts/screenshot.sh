@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's screenshot: draws a folder of pictures, starts the
 # program on a virtual X display, walks the folder tree to that folder with
 # the keyboard as a user would, waits until every thumbnail is drawn and saves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The icon list's pictures: all of one size, numbered from 0 in the order
 // added, each a copy of what it was given.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The icon list: one item per file of the shown folder, its picture above its
 // caption, in the order the worker added them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "thumbs/make_thumbnails_in_folder_thread.h"
 
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The background worker that fills the icon list for one folder: it lists the
 // folder's files, then makes the thumbnail of each. It never touches a window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The size selector's choices: the thumbnail edge in pixels and the icon
 // list's font size in points, by the selector's position.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Paints the icon list's items. The style lays out and draws each item as
 // usual, but a picture made at the screen's resolution is copied onto the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The items of the icon list: one per file of the shown folder, each with its
 // caption, its exact file name and the number of its picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the thumbnail worker's main-thread steps may do to the window that
 // shows its folder, and nothing more. The window implements it; the worker

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vignettory-thumb: runs the program's own per-file thumbnail routine on the
 // files named on the command line, for tests and benchmarks.
 //

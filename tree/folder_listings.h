@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The listings of the folder tree's nodes. Each folder is read on a thread of
 // its own (platform/core/folder_listing.h) and waited for only as long as the

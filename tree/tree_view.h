@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The folder tree control: a tree of TTreeNode, each carrying its folder's
 // path in a TNodeData, with the settings the folder tree needs.

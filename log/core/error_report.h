@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two lines of an error report, built where the failure is handled: on
 // the main thread by the window's guarded routines, on the worker thread by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Lower-casing of ASCII letters alone: every other byte, UTF-8 sequences
 // included, stays as it is, whatever the locale.

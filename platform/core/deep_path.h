@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // open() and stat() for a path of any length. The kernel refuses a path of
 // PATH_MAX bytes or more (ENAMETOOLONG) however real its folders are, so a

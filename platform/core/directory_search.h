@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One folder's entries as readdir() yields them, in its order, never sorted.
 // Names are bytes: nothing is decoded, so a name that is not valid UTF-8

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The machine's drives, for the folder tree's top level. Linux has no drive
 // letters: a drive is a mounted filesystem that holds a user's files, read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A folder's subfolders read on a thread of their own, so that whoever asked
 // can stop waiting when the medium stalls and leave the reading to end by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a worker thread leaves a step for the main thread and waits for its
 // outcome. The main thread serves steps when it is woken for them (from its

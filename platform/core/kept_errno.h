@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeps errno across a call that may change it: closing a file or looking up
 // an entry after the call whose failure an error report will read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Threads that the main thread stopped waiting for because a medium stalled
 // under them. Such a thread may sit in the kernel for ever; when its call

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How one thread waits for another's answer: it watches for a little while,
 // then sleeps.

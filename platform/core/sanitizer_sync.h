@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tells ThreadSanitizer about an ordering between two threads that it cannot
 // see, because the synchronisation lies in a library built without it (Qt's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a file or folder name is shown: in captions, tree nodes, the title bar
 // and the program log. A name is a run of bytes; most are UTF-8 text and show

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How long the main thread may wait on anything that a medium controls: an
 // old worker that is still reading a file, a folder's listing. A card or a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The local date and time in the user's regional formats, as the program log
 // stamps its lines.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A plain configure, with nothing chosen, leaves warnings shown but not
 # fatal: run with `cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DGENERATOR=... -P`.
 # Only the Qt-free core is configured, which is enough to see the choice.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folders deeper than the kernel's path limit: listed, looked at and their
 // files opened through the path alone, as the tree and the worker name them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Orientation tag read from an Exif segment's contents: the eight values
 // in either byte order, and every malformed shape giving the normal
 // orientation without a read outside the segment (the sanitizer builds and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A folder's subfolders read on a thread of their own: waited for briefly,
 // and handed in later when the reading outlasts the wait.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hand-over channel between a worker and the main thread, with a plain
 // thread and a task queue standing in for the main thread's event loop.
 // Built as a program of its own, so that ThreadSanitizer can check it

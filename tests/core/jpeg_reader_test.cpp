@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The JPEG reader against libjpeg's own command-line decoder: at full size the
 // pixels must be djpeg's, and a thumbnail must pick its rows and columns from
 // djpeg's full decode, however many rows the reader skipped on the way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counting the scans of a JPEG file before decoding it: only the start-of-scan
 // markers that libjpeg's marker reader meets count.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "log/core/error_report.h"
 #include "platform/core/last_error.h"
 

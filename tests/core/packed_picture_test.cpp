@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Packing a square for the image list: what comes back is the square itself.
 
 #include <gtest/gtest.h>

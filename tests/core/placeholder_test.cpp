@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The placeholder for screens with more pixels: the same picture, larger.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line probe, run as a separate program on files made here.
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Thumbnails kept across visits of a folder: an unchanged file's square comes
 // back from memory, a changed or failed one is made again, and the memory
 // bound evicts the square used least recently.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BMP reader on arbitrary bytes, at an edge that shrinks most inputs (and
 // combines two-colour ones) and at one that enlarges them. A LoadError is the
 // expected way to refuse; anything else escaping, a crash, a sanitizer report

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Exif orientation reader on arbitrary APP1 segment contents. They lie
 // in a heap buffer of exactly their size, so that AddressSanitizer reports a
 // read on either side of the segment. The reader promises an orientation from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole per-file routine on arbitrary bytes: input that starts like a BMP
 // file goes in as x.bmp, everything else as x.jpg. The edge is one of the
 // program's six, chosen by the input's length so that a finding replays alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What assistive technology reads of the main window through Qt's
 // accessibility interfaces, and the current item that the folder tree and the
 // icon list keep for it.

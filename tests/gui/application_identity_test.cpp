@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's id and icon as the desktop sees them: the id must name the
 // desktop entry that is installed, and the icon must be built into the
 // program at every size the hicolor theme gets.

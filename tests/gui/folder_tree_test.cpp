@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder tree: drive nodes at start-up, and the listing of a node's
 // subfolders against temporary folders.
 

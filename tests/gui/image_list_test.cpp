@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image list keeps its pictures packed: what the icon list paints must
 // still be, pixel for pixel, the square the thumbnail routine made, at the
 // screen's resolution. ctest runs this file at device pixel ratios 1, 1.25,

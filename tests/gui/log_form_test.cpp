@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log window: what it shows of the program log, and when it leaves its
 // text box alone.
 

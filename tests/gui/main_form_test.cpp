@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's start-up, shut-down, layout and About box.
 
 #include <QApplication>

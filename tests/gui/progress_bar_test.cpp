@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress bar draws a range of 0 to 0 (a folder with one file or none)
 // as an empty bar, never as Qt's moving busy indicator.
 

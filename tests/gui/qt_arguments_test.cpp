@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What of the command line reaches Qt: the program name and the choice of
 // platform and display, nothing that changes what the program shows.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thumbnail view: what a rebuild shows for a folder, for no folder and
 // at every size, and how it gets over a rebuild that failed half-way.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thumbnail worker seen from the main window: stopping it, a failure that
 // ends it, a modal window while it runs, the window closed under it, what it
 // reads ahead when the folder changes, a medium that stalls under it, and the

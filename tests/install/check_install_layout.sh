@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch prefix and checks what lands there: the
 # program, its manual page and nothing but the program's desktop files, each where a desktop
 # looks for it, named after the application id and agreeing with each other.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every place that names the release names the same one: the project's
 # version in CMakeLists.txt, `vignettory --version` (and so the About box,
 # built from the same definition), the newest release in CHANGELOG.md and in

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that includes point one way through the program's folders:
 #   platform < log < thumbs, tree < app
 # and that the Qt-free folders (platform/core, log/core, thumbs/picture)

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # When the window system cannot be opened the program must say why in Qt's
 # own words: which platform plugin it tried and what failed there, not a
 # guess about X11.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # SIGTERM ends the program the way closing its main window does: the windows
 # close and it exits with success. The program runs on the offscreen platform,
 # named on its command line with nothing about a display in its environment,

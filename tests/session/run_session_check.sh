@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the program as a user's desktop would and checks it through the
 # accessibility bus (session_check.py):
 #   wayland  under a headless Wayland compositor (weston), natively;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Waiting while the event loop runs, so that the worker's hand-overs and the
 // window's timers are served meanwhile.

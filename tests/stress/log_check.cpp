@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/stress/log_check.h"
 
 #include <QLatin1String>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One round of the stress run: a main window that a restless user switches
 // between folders and sizes at random moments, then settles and closes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a window shows: its items in order, and a hash of each thumbnail's
 // pixels, to compare a stressed window with a clean one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The folders the stress run shows, made in a scratch folder that is removed
 // with everything in it at the end.

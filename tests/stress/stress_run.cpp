@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vignettory-stress-run [--seed N] [--switches N] [--per-window N] [--small N]
 //                      [--folder DIR]... [--max-growth-mb M]
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A Unix socket bound at a path: a file system entry that is neither a file
 // nor a folder, for as long as the object lives.

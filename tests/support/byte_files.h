@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole files as bytes, for the fixtures that tests, fuzz targets and
 // benchmarks make. Both directions check every step: a fixture that was only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Exif data as a camera writes them into a JPEG file's APP1 segment, and
 // rewritten into the malformed shapes the orientation reader must survive.

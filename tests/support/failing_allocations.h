@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Lets a test make every allocation of one thread fail, as when memory runs
 // out. Only the tests that need it link failing_allocations.cpp, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Worked examples of a picture fitted to a square, checked once as numbers
 // and once as the pixels of the square the thumbnail routine hands over.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // JPEG files made at run time, through libjpeg's encoder or its cjpeg tool,
 // and rewritten into the hostile shapes the reader must refuse or survive.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // For window tests: a main window as the program starts it, and what its
 // program log says.

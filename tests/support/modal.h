@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // For window tests: acts on the next modal window as soon as it shows, from
 // inside its modal loop, so that a test can drive a box that blocks.

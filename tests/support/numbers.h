@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Numbers on the command lines of the benchmarks and the stress run: the
 // whole text must be the number, so that a typo is refused rather than read

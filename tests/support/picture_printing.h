@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How GoogleTest shows pictures and colours, for every test of the core: one
 // definition, so that a picture prints alike in every file of the binary.

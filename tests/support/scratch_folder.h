@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A folder of one's own for the files a test, fuzz target or benchmark makes.
 // Plain POSIX and the standard library only, so that every one of them can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A medium that stalls on command, for code that reads it on a thread of its
 // own: each call to pass() blocks until the test opens the gate, for ever if

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A medium that stalls on command, for tests that run anywhere: every open of
 // a picture file goes through a check that blocks in a StallGate, asleep like

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // For the thumbnail view's window tests: a main window, a folder of picture
 // files made on the spot, and ways to look at what the icon list shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Qt Test's QTRY_* macros for tests that wait, wrapped. From Qt 6.8 on, the
 // macros turn the timeout into a std::chrono count and back into int, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The headers of a BMP file, read and checked stage by stage (file header,
 // information header, bit masks, colour table) into the description that the

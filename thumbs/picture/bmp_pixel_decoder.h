@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The colour of one stored pixel of an uncompressed BMP row, for every bit
 // depth: table indexes, 5-5-5, bit fields, blue-green-red.

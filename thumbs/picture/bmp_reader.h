@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Windows and OS/2 BMP files, read with checked reads and sampled straight
 // from the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Run-length encoded BMP pixels (8 bits per pixel in runs of bytes, 4 bits
 // per pixel in runs of nibbles), decoded in file order, bottom row first, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Uncompressed BMP pixels, sampled straight from the file: only the rows the
 // sampler needs are read and, when it picks columns, only their bytes. The

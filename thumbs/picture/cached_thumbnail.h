@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The thumbnail of one file as thumbs/picture/thumbnail_routine.h makes it,
 // taken from a ThumbnailCache instead when the file is unchanged since its

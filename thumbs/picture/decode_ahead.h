@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The thumbnails of a folder's next pictures, made on the machine's other
 // cores while the worker hands over the current one. The worker stays the one

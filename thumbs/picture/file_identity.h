@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What tells a file's content apart without reading it: the file itself
 // (device and inode) and what every write changes (size, modification and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a picture of W x H pixels goes on a square of edge E: its longer side
 // becomes E, the shorter one keeps the ratio (truncated), and it is centred

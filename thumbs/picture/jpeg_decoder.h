@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One libjpeg decompressor over a file's bytes in memory, with this program's
 // decoding settings. libjpeg's fatal errors become LoadError, its warnings are

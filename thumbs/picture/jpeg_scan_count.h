@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How many scans libjpeg will meet in a file, counted before it decodes any.
 

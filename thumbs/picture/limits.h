@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every limit the picture core enforces, in one place. Dimensions are 64-bit
 // wherever they are multiplied; these bounds keep the products far from overflow.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a stored picture is turned to be seen the right way up: the values of
 // the Exif Orientation tag, by what each asks of a viewer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A square picture kept small for as long as a view lives. A thumbnail is
 // mostly its fitted picture on white: only the smallest rectangle outside

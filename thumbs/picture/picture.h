@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A full-colour picture: the thumbnail, and the scaled picture it is made of.
 

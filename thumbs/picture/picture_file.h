@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A picture file opened for reading: regular files only, so that a FIFO or a
 // device that happens to be called "x.jpg" fails at once instead of blocking

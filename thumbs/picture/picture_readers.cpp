@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "thumbs/picture/picture_readers.h"
 
 #include "thumbs/picture/bmp_reader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which reader opens a file, decided by its name alone and in this one place:
 // the thumbnail routine and the read-ahead both ask here, so that a format

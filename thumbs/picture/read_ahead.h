@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading the next pictures of a folder while the current one is decoded. On
 // a camera card or a slow share the worker would otherwise wait for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a reader will read of a file, worked out from the file's headers
 // before it is decoded, so that reading ahead asks the system for that alone.

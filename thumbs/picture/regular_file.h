@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A regular file opened for reading, owned. Opening a FIFO, a socket or a
 // device can have effects of its own (open() waits for a FIFO's writer, a tape

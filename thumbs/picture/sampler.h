@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Scales a picture while a decoder streams it row by row, so that the
 // full-size picture is never held in memory. The result is the same as

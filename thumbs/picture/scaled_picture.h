@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a picture reader gives back: the picture's own size and the picture
 // already scaled to fit a square, decoded without ever holding it whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Thumbnails already made, kept in memory so that a folder seen again shows
 // them without decoding its files again. A thumbnail is found by the identity

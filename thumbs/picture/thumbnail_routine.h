@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The thumbnail of one file: choose the reader by the name's extension, load
 // the picture already scaled to fit, centre it on a white square, hand the
