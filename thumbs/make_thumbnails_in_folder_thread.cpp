@@ -113,10 +113,15 @@ void Tmake_thumbnails_in_folder::list_folder(ReadAhead& read_ahead) {
     DirectorySearch search(Folder_path, DirectorySearch::Wanted::non_folders);
     if (!search.started()) return;
     for (auto entry = search.next(); entry; entry = search.next()) {
-        read_ahead.add(entry->name);
-        listed_names_.push_back(entry->name);
         entry_name_ = std::move(entry->name);
+        entry_added_ = false;
         Synchronize([this] { Add_File_to_List(); });
+        // Only the items of the list are made, so only they are read and
+        // decoded ahead, and the list's positions stay those of the names.
+        if (entry_added_) {
+            read_ahead.add(entry_name_);
+            listed_names_.push_back(entry_name_);
+        }
         if (Terminated()) break;
     }
 }
@@ -148,6 +153,7 @@ void Tmake_thumbnails_in_folder::Add_File_to_List() {
     Current_file_name = entry_name_;
     try {
         Window->add_file_item(Current_file_name);
+        entry_added_ = true;
     } catch (...) {
         report_error(*Window, "Tmake_thumbnails_in_folder.Add_File_to_List;");
     }

@@ -65,7 +65,8 @@ private:
 
     // The worker's own copies of what the steps exchange.
     std::string entry_name_;                // the entry just listed
-    std::vector<std::string> listed_names_;  // every entry listed, in order
+    bool entry_added_ = false;              // whether the list took it
+    std::vector<std::string> listed_names_;  // every entry the list took, in order
     int files_count_ = 0;
     int file_index_ = 0;
     std::string file_name_;                 // the item being processed

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <unistd.h>
@@ -104,6 +105,7 @@ private slots:
     void decodersHandOverWhatTheWorkerAloneDoes_data();
     void decodersHandOverWhatTheWorkerAloneDoes();
     void folderChangeEndsEveryDecodersWork();
+    void anEntryTheListRefusesIsNeitherReadNorMadeAhead();
 
     void cleanup() { Tmake_thumbnails_in_folder::set_decoder_count(-1); }
 };
@@ -681,6 +683,47 @@ void ThumbnailWorkerTest::folderChangeEndsEveryDecodersWork() {
     // and asked the system to read the next file ahead for it.
     QVERIFY2(old_opens <= 2 * (kDecoders + 1), std::to_string(old_opens).c_str());
     QCOMPARE(item_names(*form), listing_order(new_folder.path()));
+}
+
+namespace {
+
+constexpr char kAddLine[] = "Error in procedure Tmake_thumbnails_in_folder.Add_File_to_List;";
+
+// A main window whose list refuses one name, as it does when it cannot grow.
+class FormRefusingAName : public TMainForm {
+public:
+    explicit FormRefusingAName(std::string refused) : refused_(std::move(refused)) {}
+
+    void add_file_item(const std::string& name) override {
+        if (name == refused_) throw std::runtime_error("the list cannot take the item");
+        TMainForm::add_file_item(name);
+    }
+
+private:
+    std::string refused_;
+};
+
+}  // namespace
+
+// An entry the list did not take has no item to make, so nothing reads or
+// decodes it ahead, and the items after it get their own squares.
+void ThumbnailWorkerTest::anEntryTheListRefusesIsNeitherReadNorMadeAhead() {
+    Tmake_thumbnails_in_folder::set_decoder_count(2);
+    StalledOpens opens;  // stalls nothing, records every open
+    const ScratchFolder folder;
+    write_pictures(folder, 4);
+    folder.write("refused.bmp", solid_bmp(12, 12, kRed));
+    auto form = std::make_unique<FormRefusingAName>("refused.bmp");
+    form->FormCreate();
+    select_folder(*form, folder.path());
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+
+    QCOMPARE(messages_of(*form).filter(QString::fromLatin1(kAddLine)).size(), 1);
+    std::vector<std::string> names = listing_order(folder.path());
+    std::erase(names, "refused.bmp");
+    QCOMPARE(item_names(*form), names);
+    QCOMPARE(image_indexes(*form), (std::vector<int>{1, 2, 3, 4}));
+    for (const std::string& path : opens.opened()) QVERIFY2(!path.ends_with("/refused.bmp"), path.c_str());
 }
 
 QTEST_MAIN(ThumbnailWorkerTest)
