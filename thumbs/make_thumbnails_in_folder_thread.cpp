@@ -3,9 +3,7 @@
 
 #include <QString>
 #include <atomic>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #include "log/core/error_report.h"
@@ -63,20 +61,24 @@ private:
 // The system's read-ahead, but never of a file that a thread left behind on
 // a stalled medium still reads: asking for it would stall beside it. Each
 // request is marked as a reading of its own, so that one that stalls is not
-// asked again by the next worker.
+// asked again by the next worker. Nor of a file whose square is kept: it
+// will not be read at all.
 class ReadAheadPastStalls : public ReadAheadRequests {
 public:
-    explicit ReadAheadPastStalls(std::shared_ptr<WorkCrew> crew) : crew_(std::move(crew)) {}
+    ReadAheadPastStalls(std::shared_ptr<WorkCrew> crew, std::shared_ptr<ThumbnailCache> cache)
+        : crew_(std::move(crew)), cache_(std::move(cache)) {}
 
     AskedBytes ask(const std::string& path, const PictureReader& reader, int edge, std::int64_t max_bytes,
                    bool may_wait) override {
         if (left_behind::is_being_read(path)) return {};
         const WorkCrew::Reading reading(crew_, path);
+        if (cache_ && holds_square_of(*cache_, path, reader, edge)) return {};
         return system_.ask(path, reader, edge, max_bytes, may_wait);
     }
 
 private:
     std::shared_ptr<WorkCrew> crew_;
+    std::shared_ptr<ThumbnailCache> cache_;
     SystemReadAhead system_;
 };
 
@@ -90,7 +92,7 @@ void Tmake_thumbnails_in_folder::Execute() {
             SetReturnValue(kWorkerDone);
             return;
         }
-        ReadAheadPastStalls system(Crew());
+        ReadAheadPastStalls system(Crew(), Cache);
         ReadAhead read_ahead(Folder_path, system, Thumb_size);
         list_folder(read_ahead);
         Synchronize([this] { Set_Progress_Max(); });

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QList>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
@@ -46,6 +47,7 @@
 #include "platform/core/left_behind.h"
 #include "tests/support/stalled_opens.h"
 #include "thumbs/picture/decode_ahead.h"
+#include "thumbs/picture/thumbnail_cache.h"
 #include "tests/support/modal.h"
 #include "tests/support/thumb_test_window.h"
 #include "tests/support/try_wait.h"
@@ -106,6 +108,7 @@ private slots:
     void decodersHandOverWhatTheWorkerAloneDoes();
     void folderChangeEndsEveryDecodersWork();
     void anEntryTheListRefusesIsNeitherReadNorMadeAhead();
+    void aFolderSeenAgainOpensOnlyWhatItMustMakeAgain();
 
     void cleanup() { Tmake_thumbnails_in_folder::set_decoder_count(-1); }
 };
@@ -724,6 +727,32 @@ void ThumbnailWorkerTest::anEntryTheListRefusesIsNeitherReadNorMadeAhead() {
     QCOMPARE(item_names(*form), names);
     QCOMPARE(image_indexes(*form), (std::vector<int>{1, 2, 3, 4}));
     for (const std::string& path : opens.opened()) QVERIFY2(!path.ends_with("/refused.bmp"), path.c_str());
+}
+
+// A second visit opens no picture whose square is kept, neither to make it
+// nor to read it ahead; a file that failed is tried again.
+void ThumbnailWorkerTest::aFolderSeenAgainOpensOnlyWhatItMustMakeAgain() {
+    Tmake_thumbnails_in_folder::set_decoder_count(2);
+    const ScratchFolder folder;
+    write_pictures(folder, 6);
+    folder.write("broken.jpg", text_bytes("not a JPEG"));
+    const ScratchFolder other;
+    write_pictures(other, 1);
+    const auto form = created_form();
+    form->thumbnail_cache().set_settle_time(std::chrono::nanoseconds(0));
+    select_folder(*form, folder.path());
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+    select_folder(*form, other.path());
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+
+    StalledOpens opens;  // stalls nothing, records every open
+    select_folder(*form, folder.path());
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+    QCOMPARE(form->thumb_image_list()->count(), 7);
+    std::vector<std::string> opened = opens.opened();
+    std::sort(opened.begin(), opened.end());
+    opened.erase(std::unique(opened.begin(), opened.end()), opened.end());
+    QCOMPARE(opened, std::vector<std::string>{folder.file("broken.jpg")});
 }
 
 QTEST_MAIN(ThumbnailWorkerTest)

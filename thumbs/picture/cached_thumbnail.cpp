@@ -73,6 +73,12 @@ void hand_over_kept(PackedThumbnailHost& host, std::shared_ptr<const PackedPictu
 
 }  // namespace
 
+bool holds_square_of(const ThumbnailCache& cache, const std::string& path, const PictureReader& reader,
+                     int thumb_size) {
+    const std::optional<FileIdentity> now = identify_file(path);
+    return now && cache.holds(ThumbnailKey{*now, &reader, thumb_size});
+}
+
 void process_image_in_folder(ThumbnailCache* cache, const std::string& folder_path,
                              const std::string& file_name, int thumb_size,
                              PackedThumbnailHost& host, ThumbnailRoutine routine) {

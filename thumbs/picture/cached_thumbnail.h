@@ -15,6 +15,7 @@
 namespace vignettory {
 
 class ThumbnailCache;
+struct PictureReader;
 
 class PackedThumbnailHost : public ThumbnailHost {
 public:
@@ -38,5 +39,11 @@ void process_image_in_folder(ThumbnailCache* cache, const std::string& folder_pa
                              const std::string& file_name, int thumb_size,
                              PackedThumbnailHost& host,
                              ThumbnailRoutine routine = &process_image_in_folder);
+
+// Whether `cache` keeps a square of the file at `path` as it is now, for
+// `reader` at `thumb_size`: such a file will not be read, so nothing needs to
+// read it ahead. Looks at the file's attributes, not its bytes.
+bool holds_square_of(const ThumbnailCache& cache, const std::string& path, const PictureReader& reader,
+                     int thumb_size);
 
 }  // namespace vignettory

@@ -45,6 +45,11 @@ std::shared_ptr<const PackedPicture> ThumbnailCache::find(const ThumbnailKey& ke
     return found->second->square;
 }
 
+bool ThumbnailCache::holds(const ThumbnailKey& key) const {
+    const std::lock_guard lock(mutex_);
+    return index_.contains(key);
+}
+
 bool ThumbnailCache::settled(const FileIdentity& file,
                              std::chrono::system_clock::time_point opened_at) const {
     const std::chrono::nanoseconds changed =

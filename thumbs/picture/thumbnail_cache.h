@@ -46,6 +46,10 @@ public:
     // The kept square, which becomes the most recently used; none when there is none.
     std::shared_ptr<const PackedPicture> find(const ThumbnailKey& key);
 
+    // Whether a square is kept for `key`; its place among the recently used
+    // stays as it was.
+    bool holds(const ThumbnailKey& key) const;
+
     // Keeps `square` for `key`, evicting the least recently used squares
     // until all fit within the bound. Not kept: a square larger than the
     // whole bound, and one of a file whose change time lies less than the
