@@ -79,7 +79,7 @@ TEST_P(DeepFolderTest, FilesOpenAndFailuresKeepTheirErrno) {
 TEST_P(DeepFolderTest, AMissingFolderOnTheWayFailsAsTheOrdinaryCallWould) {
     std::string path = deep_.path();
     // A name in the first piece that is not there.
-    path.replace(scratch_.path().size(), 1, "e");
+    path[scratch_.path().size()] = 'e';
     errno = 0;
     EXPECT_EQ(open_deep(path + "picture.bmp", O_RDONLY | O_CLOEXEC), -1);
     EXPECT_EQ(errno, ENOENT);

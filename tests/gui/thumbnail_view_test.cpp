@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPoint>
 #include <QScreen>
 #include <QImage>
 #include <QMetaObject>
@@ -383,8 +384,10 @@ void ThumbnailViewTest::thumbnailsFollowTheScreensScale_data() {
     QTest::newRow("same scale announced") << QStringList{} << 1.0 << false;
 }
 
-// Run by ctest on three offscreen screens of scales 1, 2 and 1
-// (tests/data/screens_of_two_scales.json).
+// Run by ctest on three offscreen screens (tests/data/three_screens.json)
+// given the scales 1, 2 and 1 through Qt's own per-screen scale factors,
+// which every Qt 6 gives a window on that screen; the platform's own ratio
+// in the file reaches windows on Qt 6.4 only.
 void ThumbnailViewTest::thumbnailsFollowTheScreensScale() {
     QFETCH(QStringList, screens);
     QFETCH(qreal, ratio);
@@ -402,8 +405,14 @@ void ThumbnailViewTest::thumbnailsFollowTheScreensScale() {
     const QStringList before = messages_of(*form);
 
     for (const QString& name : screens) {
-        form->windowHandle()->setScreen(screen_named(name));
+        QScreen* target = screen_named(name);
+        // Newer Qt gives a window the screen its place lies on, so it is
+        // moved there as well as told.
+        form->windowHandle()->setScreen(target);
+        form->move(target->geometry().topLeft() + QPoint(20, 20));
+        TRY_VERIFY(form->windowHandle()->screen() == target);
         // The window follows its ratio once Qt has finished moving it.
+        TRY_COMPARE(form->ListView->devicePixelRatioF(), target->devicePixelRatio());
         QCoreApplication::sendPostedEvents();
     }
     if (screens.isEmpty()) {

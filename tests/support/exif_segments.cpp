@@ -2,7 +2,7 @@
 #include "tests/support/exif_segments.h"
 
 #include <cstddef>
-#include <initializer_list>
+#include <algorithm>
 #include <iterator>
 #include <stdexcept>
 
@@ -19,8 +19,10 @@ public:
     void u16(std::uint32_t value) {
         const auto high = static_cast<std::uint8_t>(value >> 8);
         const auto low = static_cast<std::uint8_t>(value);
-        bytes_.insert(bytes_.end(), big_endian_ ? std::initializer_list<std::uint8_t>{high, low}
-                                                : std::initializer_list<std::uint8_t>{low, high});
+        // One byte at a time: GCC 12 at -O3 misreads an initializer-list
+        // insert into a vector that grows as overflowing it.
+        bytes_.push_back(big_endian_ ? high : low);
+        bytes_.push_back(big_endian_ ? low : high);
     }
     void u32(std::uint32_t value) {
         u16(big_endian_ ? value >> 16 : value & 0xffff);
@@ -84,10 +86,16 @@ Bytes with_app1(const Bytes& jpeg, const Bytes& contents) {
     if (jpeg.size() < 2 || jpeg[0] != 0xff || jpeg[1] != 0xd8) throw std::invalid_argument("not a JPEG file");
     const std::size_t length = contents.size() + 2;
     if (length > 0xffff) throw std::invalid_argument("APP1 contents too long");
-    Bytes out(jpeg.begin(), jpeg.begin() + 2);
-    out.insert(out.end(), {0xff, 0xe1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
-    out.insert(out.end(), contents.begin(), contents.end());
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    // Laid out in a vector of its final size: GCC 12 at -O3 misreads
+    // inserts into a vector that grows as overflowing it.
+    Bytes out(jpeg.size() + length + 2);
+    auto at = std::copy(jpeg.begin(), jpeg.begin() + 2, out.begin());
+    *at++ = 0xff;
+    *at++ = 0xe1;
+    *at++ = static_cast<std::uint8_t>(length >> 8);
+    *at++ = static_cast<std::uint8_t>(length);
+    at = std::copy(contents.begin(), contents.end(), at);
+    std::copy(jpeg.begin() + 2, jpeg.end(), at);
     return out;
 }
 
