@@ -228,14 +228,23 @@ void DecodeAhead::ask_read_ahead(const std::string& name) {
     read_ahead_.before_decoding(name);
 }
 
-void DecodeAhead::ask_read_ahead(int index) { ask_read_ahead(folder_.names[static_cast<std::size_t>(index)]); }
+void DecodeAhead::ask_read_ahead(int index) {
+    if (stopped_()) return;
+    const std::lock_guard lock(read_ahead_mutex_);
+    // Decoders reach their pictures out of order: one behind the furthest
+    // told of is no longer among the read-ahead's names, and looking for it
+    // would walk all of them.
+    if (index < read_ahead_at_) return;
+    read_ahead_at_ = index;
+    read_ahead_.before_decoding(folder_.names[static_cast<std::size_t>(index)]);
+}
 
 void DecodeAhead::process(int index, const std::string& name, PackedThumbnailHost& host) {
     std::unique_lock lock(mutex_);
     worker_at_ = index;
     if (index < 0 || index >= static_cast<int>(jobs_.size())) {
         lock.unlock();
-        make_here(name, host);
+        make_here(index, name, host);
         return;
     }
     Job& job = jobs_[static_cast<std::size_t>(index)];
@@ -244,7 +253,7 @@ void DecodeAhead::process(int index, const std::string& name, PackedThumbnailHos
         if (job.state != State::decoding) {
             job.state = State::taken_by_worker;
             lock.unlock();
-            make_here(name, host);
+            make_here(index, name, host);
             return;
         }
         if (decode_ahead_while_waiting(lock)) continue;
@@ -255,7 +264,7 @@ void DecodeAhead::process(int index, const std::string& name, PackedThumbnailHos
             job.abandoned = true;
             job.state = State::taken_by_worker;
             lock.unlock();
-            make_here(name, host);
+            make_here(index, name, host);
             return;
         }
     }
@@ -278,7 +287,7 @@ void DecodeAhead::process(int index, const std::string& name, PackedThumbnailHos
     if (folder_.names[static_cast<std::size_t>(index)] == name) {
         replay(result, host);
     } else {
-        make_here(name, host);
+        make_here(index, name, host);
     }
 }
 
@@ -308,14 +317,20 @@ bool DecodeAhead::decode_ahead_while_waiting(std::unique_lock<std::mutex>& lock)
     return true;
 }
 
-void DecodeAhead::make_here(const std::string& name, PackedThumbnailHost& host) {
+void DecodeAhead::make_here(int index, const std::string& name, PackedThumbnailHost& host) {
     const std::string path = folder_.path + name;
     if (names_picture(name) && left_behind::is_being_read(path)) {
         host.send_log_message(still_being_read_line(name));
         host.update_thumbnails(Picture());
         return;
     }
-    ask_read_ahead(name);
+    const bool listed = index >= 0 && index < static_cast<int>(folder_.names.size()) &&
+                        folder_.names[static_cast<std::size_t>(index)] == name;
+    if (listed) {
+        ask_read_ahead(index);
+    } else {
+        ask_read_ahead(name);
+    }
     const WorkCrew::Reading reading(crew_, path);
     const Clock::time_point began = Clock::now();
     errno = 0;

@@ -102,7 +102,7 @@ private:
     std::optional<RecordedThumbnail> read_ahead_and_decode(int index);
     void ask_read_ahead(int index);
     void ask_read_ahead(const std::string& name);
-    void make_here(const std::string& name, PackedThumbnailHost& host);
+    void make_here(int index, const std::string& name, PackedThumbnailHost& host);
     bool decode_ahead_while_waiting(std::unique_lock<std::mutex>& lock);
     void note_own_decode(std::chrono::steady_clock::duration took);
     bool decoder_starves(const Job& job) const;
@@ -127,6 +127,9 @@ private:
     std::size_t next_own_decode_ = 0;
 
     std::mutex read_ahead_mutex_;
+    // The furthest item the read-ahead was told of: it has dropped the names
+    // before it, so an item behind it is not looked for again.
+    int read_ahead_at_ = -1;
     std::vector<std::thread> threads_;
 };
 
