@@ -6,7 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include "platform/core/last_error.h"
 #include "thumbs/picture/file_identity.h"
 #include "thumbs/picture/picture_readers.h"
 #include "thumbs/picture/thumbnail_cache.h"
@@ -65,9 +64,7 @@ void hand_over_kept(PackedThumbnailHost& host, std::shared_ptr<const PackedPictu
     try {
         host.update_packed_thumbnail(std::move(square));
     } catch (...) {
-        const std::string system_text = last_error_text();
-        host.send_log_message(system_text);
-        host.send_log_message(kProcessImageReportLine);
+        report_routine_failure(host);
     }
 }
 

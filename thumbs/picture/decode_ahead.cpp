@@ -13,9 +13,8 @@
 #include <utility>
 
 #include "platform/core/cpu_placement.h"
-#include "platform/core/last_error.h"
 #include "platform/core/left_behind.h"
-#include "thumbs/picture/file_extension.h"
+#include "thumbs/picture/picture_readers.h"
 #include "thumbs/picture/read_ahead.h"
 
 namespace vignettory {
@@ -50,7 +49,7 @@ Clock::duration thread_cpu_time(clockid_t clock) {
                                                       std::chrono::nanoseconds(now.tv_nsec));
 }
 
-bool names_picture(const std::string& name) { return names_jpeg_file(name) || names_bmp_file(name); }
+bool is_picture_name(const std::string& name) { return reader_for(name) != nullptr; }
 
 using Kind = RecordedThumbnail::Step::Kind;
 
@@ -88,9 +87,7 @@ void replay(const RecordedThumbnail& result, PackedThumbnailHost& host) {
                 host.update_thumbnails(step.thumbnail);
             }
         } catch (...) {
-            const std::string system_text = last_error_text();
-            host.send_log_message(system_text);
-            host.send_log_message(kProcessImageReportLine);
+            report_routine_failure(host);
             return;
         }
     }
@@ -188,7 +185,7 @@ int DecodeAhead::claim_next() {
         const std::string& name = folder_.names[static_cast<std::size_t>(index)];
         // Files that give no picture cost the worker nothing; one a stalled
         // thread still reads is the worker's to pass over.
-        if (job.state != State::open || !names_picture(name)) continue;
+        if (job.state != State::open || !is_picture_name(name)) continue;
         if (left_behind::is_being_read(folder_.path + name)) continue;
         job.state = State::decoding;
         job.began = Clock::now();
@@ -319,7 +316,7 @@ bool DecodeAhead::decode_ahead_while_waiting(std::unique_lock<std::mutex>& lock)
 
 void DecodeAhead::make_here(int index, const std::string& name, PackedThumbnailHost& host) {
     const std::string path = folder_.path + name;
-    if (names_picture(name) && left_behind::is_being_read(path)) {
+    if (is_picture_name(name) && left_behind::is_being_read(path)) {
         host.send_log_message(still_being_read_line(name));
         host.update_thumbnails(Picture());
         return;
@@ -335,7 +332,7 @@ void DecodeAhead::make_here(int index, const std::string& name, PackedThumbnailH
     const Clock::time_point began = Clock::now();
     errno = 0;
     process_image_in_folder(cache_, folder_.path, name, folder_.thumb_size, host);
-    if (names_picture(name)) {
+    if (is_picture_name(name)) {
         const std::lock_guard lock(mutex_);
         note_own_decode(Clock::now() - began);
     }

@@ -101,10 +101,14 @@ ThumbnailOutcome process_image_in_folder(const std::string& folder_path,
         }
         host.update_thumbnails(thumb_bitmap);
     } catch (...) {
-        const std::string system_text = last_error_text();
-        report_failure(host, system_text);
+        report_routine_failure(host);
     }
     return outcome;
+}
+
+void report_routine_failure(ThumbnailHost& host) {
+    const std::string system_text = last_error_text();
+    report_failure(host, system_text);
 }
 
 }  // namespace vignettory

@@ -52,6 +52,12 @@ inline constexpr char kProcessImageReportLine[] =
 // itself) writes the first two lines only, after the pictures are released,
 // and there is no further hand-over. Only a failure of the host while it
 // writes a report reaches the caller.
+// The first two lines of an error report, for a failure outside loading and
+// making the square (the hand-over itself): the system's last-error text as
+// the failure left it, then the routine's line. Whoever hands over a square
+// on the routine's behalf reports its failure so too.
+void report_routine_failure(ThumbnailHost& host);
+
 ThumbnailOutcome process_image_in_folder(const std::string& folder_path,
                                          const std::string& file_name, int thumb_size,
                                          ThumbnailHost& host);
