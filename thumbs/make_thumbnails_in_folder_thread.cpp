@@ -135,7 +135,7 @@ void Tmake_thumbnails_in_folder::make_thumbnails(ReadAhead& read_ahead) {
     // A stop asked for during a hand-over means the view is moving to another
     // folder: the current file is still made, but nothing more of this folder
     // is read ahead or decoded to hold up the next one's reading.
-    DecodeAhead ahead({Folder_path, Thumb_size, listed_names_}, Cache.get(), decoders, read_ahead, Crew(),
+    DecodeAhead ahead({Folder_path, Thumb_size, std::move(listed_names_)}, Cache.get(), decoders, read_ahead, Crew(),
                       [this] { return Terminated(); });
     WorkerThumbnailHost host(*this);
     for (file_index_ = 0; file_index_ < files_count_ && !Terminated(); ++file_index_) {
