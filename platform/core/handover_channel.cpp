@@ -90,15 +90,7 @@ void HandoverChannel::serve_from_event() {
 }
 
 void HandoverChannel::serve_until_finished() {
-    const auto step_or_end = [this] { return has_pending_ || finished_; };
-    for (;;) {
-        watch_for(step_or_end, kAnswerWatch, worker_cpu_);
-        {
-            std::unique_lock lock(mutex_);
-            main_wakeup_.wait(lock, step_or_end);
-            if (!has_pending_) return;
-        }
-        serve_pending();
+    while (!serve_until_finished_for(std::chrono::hours(1))) {
     }
 }
 
