@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/core/kept_errno.h"
+
 namespace vignettory {
 namespace {
 
@@ -19,10 +21,9 @@ namespace {
 int signal_socket[2] = {-1, -1};
 
 extern "C" void note_termination_request(int) {
-    const int saved_errno = errno;
+    const KeptErrno kept;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signal_socket[0], &byte, 1);
-    errno = saved_errno;
 }
 
 void drain(int fd) {
