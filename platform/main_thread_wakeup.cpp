@@ -2,6 +2,7 @@
 #include "platform/main_thread_wakeup.h"
 
 #include <atomic>
+#include <functional>
 #include <utility>
 
 #include <QCoreApplication>
@@ -16,23 +17,22 @@ namespace vignettory {
 
 namespace {
 
-// The wake-up is an event of our own rather than a posted functor: it is
-// made on the worker and run and deleted on the main thread, and Qt's queue
-// that orders the two is invisible to ThreadSanitizer. Its constructor and
-// its uses on the main thread say so, which a functor built inside Qt's
-// templates cannot.
-class ServeHandoverEvent final : public QEvent {
+// A call made on another thread travels as an event of our own rather than
+// a posted functor: it is made there and run and deleted on the main thread,
+// and Qt's queue that orders the two is invisible to ThreadSanitizer. Its
+// constructor and its uses on the main thread say so, which a functor built
+// inside Qt's templates cannot.
+class MainThreadCall final : public QEvent {
 public:
-    explicit ServeHandoverEvent(std::shared_ptr<HandoverChannel> channel)
-        : QEvent(event_type()), channel_(std::move(channel)) {
+    explicit MainThreadCall(std::function<void()> call) : QEvent(event_type()), call_(std::move(call)) {
         sanitizer::release(this);
     }
-    ~ServeHandoverEvent() override { sanitizer::acquire(this); }
+    ~MainThreadCall() override { sanitizer::acquire(this); }
 
-    ServeHandoverEvent(const ServeHandoverEvent&) = delete;
-    ServeHandoverEvent& operator=(const ServeHandoverEvent&) = delete;
+    MainThreadCall(const MainThreadCall&) = delete;
+    MainThreadCall& operator=(const MainThreadCall&) = delete;
 
-    void serve() { channel_->serve_from_event(); }
+    void run() { call_(); }
 
     static QEvent::Type event_type() {
         static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -40,7 +40,7 @@ public:
     }
 
 private:
-    const std::shared_ptr<HandoverChannel> channel_;
+    const std::function<void()> call_;
 };
 
 // Lives on the main thread as a child of the application, so it goes with it.
@@ -49,13 +49,7 @@ public:
     explicit WakeupReceiver(QObject* application) : QObject(application) {}
     ~WakeupReceiver() override;
 
-    bool event(QEvent* event) override {
-        // Before the event is read: it may be a wake-up made on a worker.
-        sanitizer::acquire(event);
-        if (event->type() != ServeHandoverEvent::event_type()) return QObject::event(event);
-        static_cast<ServeHandoverEvent*>(event)->serve();
-        return true;
-    }
+    bool event(QEvent* event) override { return run_main_thread_call(event) || QObject::event(event); }
 };
 
 std::atomic<WakeupReceiver*> receiver{nullptr};
@@ -72,14 +66,26 @@ bool on_main_thread() {
 void prepare_main_thread_wakeups() {
     if (receiver != nullptr || !on_main_thread()) return;
     // The event type is registered here, on the main thread, once.
-    ServeHandoverEvent::event_type();
+    MainThreadCall::event_type();
     receiver = new WakeupReceiver(QCoreApplication::instance());
 }
 
 void post_serving_event(std::shared_ptr<HandoverChannel> channel) {
     WakeupReceiver* target = receiver;
     if (target == nullptr) return;
-    QCoreApplication::postEvent(target, new ServeHandoverEvent(std::move(channel)));
+    post_main_thread_call(target, [channel = std::move(channel)] { channel->serve_from_event(); });
+}
+
+void post_main_thread_call(QObject* receiver_of_call, std::function<void()> call) {
+    QCoreApplication::postEvent(receiver_of_call, new MainThreadCall(std::move(call)));
+}
+
+bool run_main_thread_call(QEvent* event) {
+    // Before the event is read: it may have been made on another thread.
+    sanitizer::acquire(event);
+    if (event->type() != MainThreadCall::event_type()) return false;
+    static_cast<MainThreadCall*>(event)->run();
+    return true;
 }
 
 }  // namespace vignettory

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// How a worker's hand-over channel wakes the main thread: an event posted
-// through Qt's event queue, so the main thread serves it in whatever event
-// loop runs, modal ones too.
+// How other threads reach the main thread: an event posted through Qt's
+// event queue, so the main thread runs it in whatever event loop runs, modal
+// ones too. A worker's hand-over channel wakes the main thread this way.
 
+#include <functional>
 #include <memory>
+
+class QEvent;
+class QObject;
 
 namespace vignettory {
 
@@ -21,5 +25,16 @@ void prepare_main_thread_wakeups();
 // application nothing is posted, and only a wait for the worker serves it.
 // Throws when the event cannot be made.
 void post_serving_event(std::shared_ptr<HandoverChannel> channel);
+
+// Any thread: runs `call` on the main thread soon, as an event to `receiver`,
+// an object of the main thread whose event() passes its events to
+// run_main_thread_call() first. Nothing runs once the receiver is gone, so
+// whoever posts must not outlive it unless it stops posting first. Throws
+// when the event cannot be made.
+void post_main_thread_call(QObject* receiver, std::function<void()> call);
+
+// Main thread, in a receiver's event(): runs the call when `event` is one and
+// says whether it was.
+bool run_main_thread_call(QEvent* event);
 
 }  // namespace vignettory

@@ -1,54 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tree/folder_listings.h"
 
+#include <QEvent>
 #include <QModelIndex>
-#include <QSocketNotifier>
 #include <QTreeWidgetItem>
-#include <cerrno>
-#include <cstdint>
-#include <system_error>
 #include <utility>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include "platform/core/stall_limits.h"
+#include "platform/main_thread_wakeup.h"
 #include "tree/tree_view.h"
 
 namespace vignettory {
 
-FolderListings::FolderListings(TTreeView& tree)
-    : tree_(tree), wait_(limits::kMediumWait), ended_fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-    if (ended_fd_ < 0) {
-        ended_fd_error_ = errno;
-        return;
-    }
-    ended_notifier_ = new QSocketNotifier(ended_fd_, QSocketNotifier::Read, this);
-    connect(ended_notifier_, &QSocketNotifier::activated, this, &FolderListings::readings_ended);
-}
+FolderListings::FolderListings(TTreeView& tree) : tree_(tree), wait_(limits::kMediumWait) {}
 
 FolderListings::~FolderListings() {
-    // Once each reading has let go of its notice, nothing writes to the
-    // descriptor any more, and it can be closed.
+    // Once each reading has let go of its notice, none posts to this object
+    // any more; what was posted goes with it.
     running_.clear();
-    delete ended_notifier_;
-    if (ended_fd_ >= 0) ::close(ended_fd_);
+}
+
+bool FolderListings::event(QEvent* event) {
+    return run_main_thread_call(event) || QObject::event(event);
 }
 
 FolderListings::Outcome FolderListings::list(TTreeNode& node, std::vector<std::string>& names) {
-    if (ended_fd_ < 0) {
-        errno = ended_fd_error_;  // the error report reads errno
-        throw std::system_error(ended_fd_error_, std::generic_category(), "eventfd");
-    }
     if (left_running() >= limits::kListingsLeftRunning) return Outcome::too_many_left_running;
     auto listing = std::make_unique<FolderListing>(node.Data.Path, reader_);
-    // Written on the reading's thread under its box's lock, which this
-    // object's destructor takes before it closes the descriptor. A counter
-    // that is already up needs no second write.
-    const bool ended = listing->wait_for(wait_, [fd = ended_fd_] {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
-    });
+    // Posted from the reading's thread under its box's lock, which this
+    // object's destructor takes (through the listing's) before it goes.
+    const bool ended = listing->wait_for(wait_, [this] { post_main_thread_call(this, [this] { readings_ended(); }); });
     if (ended) {
         names = listing->take_names();
         return Outcome::listed;
@@ -60,8 +41,8 @@ FolderListings::Outcome FolderListings::list(TTreeNode& node, std::vector<std::s
 }
 
 void FolderListings::readings_ended() {
-    std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t got = ::read(ended_fd_, &count, sizeof count);
+    // Each ending posts this; one that finds its reading handed in already by
+    // an earlier one has nothing to do.
     // Taken out first: handing one in may run a nested event loop (an error
     // box) that comes back here.
     std::vector<Running> ended;

@@ -6,9 +6,9 @@
 // itself, the node shows "…" meanwhile, and its subfolders are handed in
 // when it ends, if the node still waits for them then.
 
+#include <QEvent>
 #include <QObject>
 #include <QPersistentModelIndex>
-#include <QSocketNotifier>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -53,6 +53,10 @@ public:
 
     int left_running() const { return static_cast<int>(running_.size()); }
 
+protected:
+    // Runs the notices of readings that ended after their wait.
+    bool event(QEvent* event) override;
+
 private:
     struct Running {
         std::unique_ptr<FolderListing> listing;
@@ -68,11 +72,6 @@ private:
     LateNames late_names_;
     std::map<std::uint64_t, Running> running_;
     std::uint64_t next_id_ = 0;
-    // A reading that ends after its wait writes to this descriptor, which
-    // the main thread's event loop watches.
-    int ended_fd_ = -1;
-    int ended_fd_error_ = 0;
-    QSocketNotifier* ended_notifier_ = nullptr;
 };
 
 }  // namespace vignettory
