@@ -11,15 +11,12 @@
 //   terminate     shows STALLED_DIR, waits for the stall, sends itself SIGTERM
 //                 and ends as the program does:  terminate_s=X
 // Each line ends with longest_gap_s, the longest the event loop did not turn
-// (a 5 ms timer) from the first selection on. Whoever runs it sets and ends
+// (bench/stall_probe.h) from the first selection on. Whoever runs it sets and ends
 // the stall.
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QObject>
-#include <QTimer>
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +25,7 @@
 
 #include "app/main_form.h"
 #include "app/termination_request.h"
+#include "bench/stall_probe.h"
 #include "tree/tree_view.h"
 
 using namespace vignettory;
@@ -67,17 +65,7 @@ int main(int argc, char** argv) {
     TTreeNode* stalled = node_for(*form, argv[2]);
     TTreeNode* other = node_for(*form, argv[3]);
 
-    QElapsedTimer gap_clock;
-    gap_clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = gap_clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    probe.start(5);
+    bench::StallProbe stalls;
 
     form->TreeView->setCurrentItem(stalled);
     run_for(1.5);  // the worker reaches the stalled file
@@ -92,19 +80,19 @@ int main(int argc, char** argv) {
         const double other_s = seconds(held);
         run_for(0.5);
         std::printf("size_change_s=%.3f other_after_s=%.3f longest_gap_s=%.3f\n", size_s, other_s,
-                    static_cast<double>(longest) / 1e9);
+                    stalls.longest_stall_s());
     } else if (scenario == "folder_change") {
         held.start();
         form->TreeView->setCurrentItem(other);
         const double other_s = seconds(held);
         run_for(0.5);
-        std::printf("folder_change_s=%.3f longest_gap_s=%.3f\n", other_s, static_cast<double>(longest) / 1e9);
+        std::printf("folder_change_s=%.3f longest_gap_s=%.3f\n", other_s, stalls.longest_stall_s());
     } else {
         held.start();
         ::kill(::getpid(), SIGTERM);
         while (form->isVisible()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         delete form;
-        std::printf("terminate_s=%.3f longest_gap_s=%.3f\n", seconds(held), static_cast<double>(longest) / 1e9);
+        std::printf("terminate_s=%.3f longest_gap_s=%.3f\n", seconds(held), stalls.longest_stall_s());
         std::fflush(stdout);
         std::_Exit(0);  // as the program ends with a worker still stalled
     }
