@@ -64,7 +64,9 @@ TEST(FolderListing, AReadingLeftBehindIsNeitherWaitedForNorHeard) {
         ASSERT_FALSE(listing.wait_for(kNoWait, [&told] { told = true; }));
     }
     gate->open();
-    while (!reading_alive.expired()) std::this_thread::yield();
+    const auto deadline = std::chrono::steady_clock::now() + kLongWait;
+    while (!reading_alive.expired() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(reading_alive.expired());
     EXPECT_FALSE(told);
 }
 
