@@ -11,11 +11,15 @@
 #include <QEvent>
 #include <QShowEvent>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/desktop_files.h"
+#include "thumbs/item_files.h"
 #include "thumbs/thumbnail_window.h"
 
 class QComboBox;
@@ -34,13 +38,14 @@ class ProgramLog;
 class TTreeNode;
 class TTreeView;
 
-class TMainForm : public QWidget, public ThumbnailWindow {
+class TMainForm : public QWidget, public ThumbnailWindow, public ItemFiles {
     Q_OBJECT
 
 public:
     // Lays the controls out and sets MainForm; FormCreate runs once the
-    // object is complete (see app/main.cpp).
-    TMainForm();
+    // object is complete (see app/main.cpp). Items' files are opened through
+    // `open_url`.
+    explicit TMainForm(DesktopOpener open_url = open_with_desktop);
     // Hides the window and runs FormDestroy before the controls go.
     ~TMainForm() override;
 
@@ -62,6 +67,7 @@ public:
     void rebild_thumb();
     void About_ButtonClick();
     void ShowLog_ButtonClick();
+    void ListViewActivate(int row);
 
     // Appends the time stamp, a blank and the message to the program log as
     // one entry. Main thread only; the way every routine of the program
@@ -78,6 +84,9 @@ public:
     void set_progress_position(int position) override;
     void put_thumbnail(int index, const Picture& thumbnail) override;
     void put_thumbnail(int index, std::shared_ptr<const PackedPicture> thumbnail) override;
+
+    // The icon list's way to the items' files (see main_form_files.cpp).
+    QUrl offered_file(int row) noexcept override;
 
     // Read access for the program's checks and tests.
     const ProgramLog* program_log() const { return Program_log.get(); }
@@ -103,11 +112,18 @@ private:
     void add_subfolders(TTreeNode& node, const std::vector<std::string>& names);
     void add_late_subfolders(TTreeNode& node, const std::vector<std::string>& names);
     void stop_thumb_thread();
+    void connect_item_handlers();
+    std::optional<QString> refusal_for(const std::string& path);
+
     void follow_screen_scale_changes();
     void follow_device_pixel_ratio_soon();
     void follow_device_pixel_ratio();
 
     std::string Current_folder_path;
+    // The folder whose files the icon list's items are; Current_folder_path
+    // is already the next one while a rebuild has not emptied the list yet.
+    std::string Listed_folder_path;
+    DesktopOpener Open_url;
     // Squares kept across rebuilds; declared before the worker, so it outlives it.
     // Shared with the workers: one left behind on a stalled medium may still
     // keep a square when its call returns, after the window has gone.

@@ -3,9 +3,12 @@
 // change rebuilds the icon list and starts a new worker for it.
 
 #include <QComboBox>
+#include <QItemSelectionModel>
+#include <QModelIndex>
 #include <QString>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -18,6 +21,7 @@
 #include "thumbs/image_list.h"
 #include "thumbs/list_view.h"
 #include "thumbs/make_thumbnails_in_folder_thread.h"
+#include "thumbs/thumbnail_list_model.h"
 #include "thumbs/picture/placeholder.h"
 #include "thumbs/thumb_sizes.h"
 #include "tree/tree_view.h"
@@ -54,6 +58,7 @@ void TMainForm::rebild_thumb() {
         Thumb_thread->Cache = Thumbnail_cache;
         // The old worker has ended, so nothing refers to the old items and pictures any more.
         ListView->Items().clear();
+        Listed_folder_path = Current_folder_path;
         if (Thumb_ImageList) {
             ListView->SetLargeImages(nullptr);
             Thumb_ImageList.reset();

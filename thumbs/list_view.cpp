@@ -2,11 +2,19 @@
 #include "thumbs/list_view.h"
 
 #include <QAbstractItemView>
+#include <QDrag>
 #include <QFont>
 #include <QFontMetrics>
+#include <QMimeData>
+#include <QModelIndexList>
+#include <QPixmap>
+#include <QPoint>
 #include <QSize>
+#include <QSizeF>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
+#include <memory>
 
 #include "thumbs/image_list.h"
 #include "thumbs/thumbnail_delegate.h"
@@ -41,6 +49,35 @@ void TListView::SetLargeImages(const TImageList* images) {
     items_.set_image_list(images);
     edge_ = images != nullptr ? images->edge() : 0;
     update_grid();
+}
+
+void TListView::offer_files(ItemFiles& files) {
+    items_.offer_files(&files);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+}
+
+// Called by Qt's mouse handling, where no failure may unwind: a drag that
+// cannot be made (memory is short) does not start.
+void TListView::startDrag(Qt::DropActions) {
+    try {
+        const QModelIndexList dragged = selectedIndexes();
+        if (dragged.isEmpty()) return;
+        std::unique_ptr<QMimeData> offered(items_.mimeData(dragged));
+        if (!offered) return;
+        // Deleted by Qt's drag handling once the drag is over.
+        auto* drag = new QDrag(this);
+        drag->setMimeData(offered.release());
+        const QPixmap picture = items_.data(dragged.first(), Qt::DecorationRole).value<QPixmap>();
+        if (!picture.isNull()) {
+            drag->setPixmap(picture);
+            const QSizeF size = picture.deviceIndependentSize();
+            drag->setHotSpot(QPoint(static_cast<int>(size.width() / 2), static_cast<int>(size.height() / 2)));
+        }
+        drag->exec(Qt::CopyAction, Qt::CopyAction);
+    } catch (...) {
+    }
 }
 
 void TListView::set_font_size(int points) {

@@ -12,6 +12,7 @@
 
 namespace vignettory {
 
+class ItemFiles;
 class TImageList;
 
 class TListView : public QListView {
@@ -26,11 +27,19 @@ public:
     void SetLargeImages(const TImageList* images);
     void set_font_size(int points);
 
+    // Lets items be dragged out as their files, which `files` names.
+    void offer_files(ItemFiles& files);
+
     // Called with every image list before the view takes it. A check that
     // throws stands for a view that cannot take the pictures; tests use it to
     // reach the rebuild's error report.
     using ImagesCheck = std::function<void(const TImageList& images)>;
     void set_images_check(ImagesCheck check) { images_check_ = std::move(check); }
+
+protected:
+    // Drags the selected item out with its thumbnail as the picture, for
+    // copying only: the list never gives an item up, whatever the target does.
+    void startDrag(Qt::DropActions supported) override;
 
 private:
     void update_grid();

@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "thumbs/thumbnail_list_model.h"
 
+#include <QList>
+#include <QMimeData>
 #include <QModelIndex>
 #include <QObject>
+#include <QUrl>
 #include <QVariant>
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
 #include "platform/core/shown_name.h"
 #include "thumbs/image_list.h"
 #include "thumbs/image_numbers.h"
+#include "thumbs/item_files.h"
 
 namespace vignettory {
 namespace {
@@ -43,6 +48,38 @@ QVariant ThumbnailListModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+Qt::ItemFlags ThumbnailListModel::flags(const QModelIndex& index) const {
+    const Qt::ItemFlags plain = QAbstractListModel::flags(index);
+    return index.isValid() && files_ != nullptr ? plain | Qt::ItemIsDragEnabled : plain;
+}
+
+QStringList ThumbnailListModel::mimeTypes() const {
+    return {QStringLiteral("text/uri-list")};
+}
+
+// Asked for inside Qt's drag handling, where no failure may unwind.
+QMimeData* ThumbnailListModel::mimeData(const QModelIndexList& indexes) const {
+    if (files_ == nullptr) return nullptr;
+    try {
+        QList<QUrl> urls;
+        for (const QModelIndex& index : indexes) {
+            if (!index.isValid() || index.row() >= announced_) continue;
+            const QUrl url = files_->offered_file(index.row());
+            if (!url.isEmpty()) urls.append(url);
+        }
+        if (urls.isEmpty()) return nullptr;
+        auto data = std::make_unique<QMimeData>();
+        data->setUrls(urls);
+        return data.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+Qt::DropActions ThumbnailListModel::supportedDragActions() const {
+    return Qt::CopyAction;
 }
 
 // Asked for while Qt paints, where no failure may unwind. A thumbnail that
