@@ -115,6 +115,14 @@ private:
     void connect_item_handlers();
     std::optional<QString> refusal_for(const std::string& path);
 
+    // The item that was current when a rebuild emptied the list, to be made
+    // current again when the worker adds it again.
+    struct KeptPlace {
+        std::string file_name;
+        bool selected = false;
+    };
+    std::optional<KeptPlace> place_to_keep() const;
+    void return_to_kept_place(const KeptPlace& place);
     void follow_screen_scale_changes();
     void follow_device_pixel_ratio_soon();
     void follow_device_pixel_ratio();
@@ -123,6 +131,7 @@ private:
     // The folder whose files the icon list's items are; Current_folder_path
     // is already the next one while a rebuild has not emptied the list yet.
     std::string Listed_folder_path;
+    std::optional<KeptPlace> Kept_place;
     DesktopOpener Open_url;
     // Squares kept across rebuilds; declared before the worker, so it outlives it.
     // Shared with the workers: one left behind on a stalled medium may still
