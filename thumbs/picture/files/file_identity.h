@@ -12,8 +12,9 @@
 // files the same inode numbers and times. So the medium is named too: by the
 // mount's unique id where the kernel has one (Linux 6.8 and later; each
 // mount gets a new one, never given again until the next boot), and
-// otherwise by the file system's id, which most file systems take from the
-// volume's serial number or UUID.
+// otherwise by the file system's id, which file systems with a volume UUID
+// (ext4, btrfs, XFS) take from it; FAT and exFAT take it from the device
+// number, so there only the birth times may tell two cards apart.
 
 #include <sys/types.h>
 
