@@ -3,7 +3,13 @@
 // The icon list: one item per file of the shown folder, its picture above its
 // caption, in the order the worker added them.
 
+#include <QFocusEvent>
 #include <QListView>
+#include <QModelIndex>
+#include <QPaintEvent>
+#include <QRect>
+#include <QStringList>
+#include <QStyleOptionViewItem>
 #include <QWidget>
 #include <functional>
 #include <utility>
@@ -13,6 +19,7 @@
 namespace vignettory {
 
 class TImageList;
+class ThumbnailDelegate;
 
 class TListView : public QListView {
     Q_OBJECT
@@ -32,10 +39,24 @@ public:
     using ImagesCheck = std::function<void(const TImageList& images)>;
     void set_images_check(ImagesCheck check) { images_check_ = std::move(check); }
 
+    // The lines the item's caption is painted on now.
+    QStringList shown_caption(const QModelIndex& index) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     void update_grid();
+    bool has_focus() const;
+    QStyleOptionViewItem item_option(const QModelIndex& index) const;
+    QRect item_and_below(const QModelIndex& index) const;
+    void update_item_and_below(const QModelIndex& index);
 
     ThumbnailListModel items_;
+    ThumbnailDelegate* delegate_;
     ImagesCheck images_check_;
     int edge_ = 0;
 };
