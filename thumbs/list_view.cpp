@@ -3,7 +3,6 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
-#include <QFocusEvent>
 #include <QFont>
 #include <QItemSelectionModel>
 #include <QModelIndex>
@@ -110,16 +109,6 @@ void TListView::currentChanged(const QModelIndex& current, const QModelIndex& pr
     QListView::currentChanged(current, previous);
     update_item_and_below(previous);
     update_item_and_below(current);
-}
-
-void TListView::focusInEvent(QFocusEvent* event) {
-    QListView::focusInEvent(event);
-    update_item_and_below(currentIndex());
-}
-
-void TListView::focusOutEvent(QFocusEvent* event) {
-    QListView::focusOutEvent(event);
-    update_item_and_below(currentIndex());
 }
 
 }  // namespace vignettory

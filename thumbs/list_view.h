@@ -3,7 +3,6 @@
 // The icon list: one item per file of the shown folder, its picture above its
 // caption, in the order the worker added them.
 
-#include <QFocusEvent>
 #include <QListView>
 #include <QModelIndex>
 #include <QPaintEvent>
@@ -45,8 +44,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void update_grid();

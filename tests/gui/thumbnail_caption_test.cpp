@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QModelIndex>
 #include <QObject>
@@ -66,6 +67,7 @@ public:
     }
 
     TListView& view() { return *view_; }
+    const TListView& view() const { return *view_; }
     QLineEdit& field() { return *field_; }
     int edge() const { return edge_; }
     QModelIndex index(int row) const { return view_->model()->index(row, 0); }
@@ -102,10 +104,12 @@ private:
     QLineEdit* field_ = nullptr;
 };
 
-int black_pixels(const QImage& image, const QRect& area) {
+// The pixels of `area` darker than mid-grey: the black picture shows, or
+// text drawn over it.
+int dark_pixels(const QImage& image, const QRect& area) {
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) count += image.pixel(x, y) == qRgb(0, 0, 0);
+        for (int x = area.left(); x <= area.right(); ++x) count += qGray(image.pixel(x, y)) < 128;
     }
     return count;
 }
@@ -119,6 +123,12 @@ QFont caption_font() {
 
 int width_of(const QString& text) {
     return qCeil(QFontMetricsF(caption_font()).horizontalAdvance(text));
+}
+
+// Whether `line` fits inside the item `row`.
+bool fits(const CaptionWindow& window, int row, const QString& line) {
+    const TListView& view = window.view();
+    return QFontMetricsF(view.font()).horizontalAdvance(line) <= view.visualRect(window.index(row)).width();
 }
 
 std::vector<std::string> names_of(const QString& kind) {
@@ -165,6 +175,7 @@ void ThumbnailCaptionTest::namesOfOneShootingStayApart() {
         const QStringList lines = window.caption(row);
         const QString name = QString::fromStdString(names[static_cast<std::size_t>(row)]);
         QVERIFY2(lines.size() <= kCaptionLines, qPrintable(lines.join(u'|')));
+        for (const QString& line : lines) QVERIFY2(fits(window, row, line), qPrintable(line));
         if (kind != u"phone") QCOMPARE(lines.join(QString()), name);
         shown.insert(lines.join(u'\n'));
     }
@@ -218,10 +229,10 @@ void ThumbnailCaptionTest::longCaptionKeepsItsEnd() {
 }
 
 // Items take their size from one item; the last one's short caption must
-// not narrow everyone's.
+// not narrow everyone's to its own width, which with small pictures is
+// narrower than the grid.
 void ThumbnailCaptionTest::everyItemHasTheGridsWidth() {
-    const int largest = static_cast<int>(Thumb_sizes.size()) - 1;
-    CaptionWindow window(largest, {"IMG_20240502_103144.jpg", "a.jpg"});
+    CaptionWindow window(0, {"IMG_20240502_103144.jpg", "a.jpg"});
     QCOMPARE(window.caption(0).join(QString()), QStringLiteral("IMG_20240502_103144.jpg"));
 }
 
@@ -234,7 +245,8 @@ void ThumbnailCaptionTest::itemWithTheFocusShowsItsWholeCaption() {
     TListView& view = window.view();
     QVERIFY(window.activate());
     window.field().setFocus();
-    view.setCurrentIndex(window.index(0));
+    // Current and not selected, as the first item is after a folder is listed.
+    view.selectionModel()->setCurrentIndex(window.index(0), QItemSelectionModel::NoUpdate);
     QCOMPARE(window.caption(0).size(), kCaptionLines);
 
     view.setFocus();
@@ -242,18 +254,19 @@ void ThumbnailCaptionTest::itemWithTheFocusShowsItsWholeCaption() {
     QVERIFY2(lines.size() > kCaptionLines + 1, qPrintable(lines.join(u'|')));
     QCOMPARE(lines.join(QString()), QString::fromStdString(long_name));
 
-    // The caption's last lines lie over the picture of the item below.
+    // The caption's last lines lie over the picture of the item below, on
+    // the list's background.
     const QRect below = window.top_of_picture_below(0, 6);
-    const int all_black = below.width() * below.height();
-    TRY_VERIFY(black_pixels(window.on_screen(), below) < all_black / 2);
+    const int all_dark = below.width() * below.height();
+    TRY_VERIFY(dark_pixels(window.on_screen(), below) < all_dark / 2);
 
     // Gone again with the focus, and when another item becomes current.
     window.field().setFocus();
-    TRY_COMPARE(black_pixels(window.on_screen(), below), all_black);
+    TRY_COMPARE(dark_pixels(window.on_screen(), below), all_dark);
     view.setFocus();
-    TRY_VERIFY(black_pixels(window.on_screen(), below) < all_black / 2);
-    view.setCurrentIndex(window.index(1));
-    TRY_COMPARE(black_pixels(window.on_screen(), below), all_black);
+    TRY_VERIFY(dark_pixels(window.on_screen(), below) < all_dark / 2);
+    view.selectionModel()->setCurrentIndex(window.index(1), QItemSelectionModel::NoUpdate);
+    TRY_COMPARE(dark_pixels(window.on_screen(), below), all_dark);
 }
 
 QTEST_MAIN(ThumbnailCaptionTest)
