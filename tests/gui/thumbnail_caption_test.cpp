@@ -34,7 +34,7 @@
 #include "thumbs/caption_layout.h"
 #include "thumbs/image_list.h"
 #include "thumbs/list_view.h"
-#include "thumbs/picture/picture.h"
+#include "thumbs/picture/pixels/picture.h"
 #include "thumbs/thumb_sizes.h"
 
 using namespace vignettory;
