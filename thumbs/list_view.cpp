@@ -4,6 +4,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QFont>
+#include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QModelIndex>
 #include <QPaintEvent>
@@ -98,7 +99,8 @@ void TListView::update_item_and_below(const QModelIndex& index) {
 void TListView::paintEvent(QPaintEvent* event) {
     QListView::paintEvent(event);
     // The item with the focus shows its whole caption over the items below,
-    // which Qt painted after it: it is painted once more, on top.
+    // which Qt painted after it: it is painted once more, on top. (Qt paints
+    // the whole list again when it gains or loses the focus.)
     const QModelIndex current = currentIndex();
     if (!current.isValid() || !has_focus() || !event->rect().intersects(item_and_below(current))) return;
     QPainter painter(viewport());
@@ -109,6 +111,12 @@ void TListView::currentChanged(const QModelIndex& current, const QModelIndex& pr
     QListView::currentChanged(current, previous);
     update_item_and_below(previous);
     update_item_and_below(current);
+}
+
+// Selecting the current item changes the background of its whole caption.
+void TListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QListView::selectionChanged(selected, deselected);
+    update_item_and_below(currentIndex());
 }
 
 }  // namespace vignettory

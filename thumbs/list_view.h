@@ -3,6 +3,7 @@
 // The icon list: one item per file of the shown folder, its picture above its
 // caption, in the order the worker added them.
 
+#include <QItemSelection>
 #include <QListView>
 #include <QModelIndex>
 #include <QPaintEvent>
@@ -44,6 +45,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
     void update_grid();

@@ -260,6 +260,13 @@ void ThumbnailCaptionTest::itemWithTheFocusShowsItsWholeCaption() {
     const int all_dark = below.width() * below.height();
     TRY_VERIFY(dark_pixels(window.on_screen(), below) < all_dark / 2);
 
+    // On the selection's colour once the item is selected.
+    const QImage unselected = window.on_screen().copy(below);
+    view.selectionModel()->select(window.index(0), QItemSelectionModel::Select);
+    TRY_VERIFY(window.on_screen().copy(below) != unselected);
+    view.selectionModel()->clearSelection();
+    TRY_COMPARE(window.on_screen().copy(below), unselected);
+
     // Gone again with the focus, and when another item becomes current.
     window.field().setFocus();
     TRY_COMPARE(dark_pixels(window.on_screen(), below), all_dark);
