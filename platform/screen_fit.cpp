@@ -48,9 +48,12 @@ protected:
         if (watched != &window_) return false;
         switch (event->type()) {
         // Before the window's own handler centres it, so that it is centred
-        // at the size it is shown at.
+        // at the size it is shown at; and once more when it is on the
+        // screen, where Qt may know its frame by then (its own title bar on
+        // Wayland).
         case QEvent::Show:
             fit();
+            fit_soon();
             break;
         // The frame may have become known.
         case QEvent::Move:
