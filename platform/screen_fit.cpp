@@ -106,12 +106,13 @@ private:
         const bool resize_anyway = std::exchange(resize_anyway_, false);
         const QSize size = fitting_size();
         if (size == laid_out_for_ && !resize_anyway) return;
-        // setFixedSize alone leaves a window that Qt resized behind its back
-        // at that size when its fixed size stays the same.
+        // Noted first, so that the resize events of these calls are not
+        // taken for Qt's. setFixedSize alone leaves a window that Qt resized
+        // behind its back at that size when its fixed size stays the same.
+        laid_out_for_ = size;
         window_.setFixedSize(size);
         window_.resize(size);
         lay_out_(size);
-        laid_out_for_ = size;
     }
 
     QSize fitting_size() const {
