@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QShowEvent>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -104,6 +105,8 @@ protected:
 private:
     void create_controls(const FormScale& scale);
     void create_top_row(const FormScale& scale);
+    QSize smallest_client_size(const FormScale& scale) const;
+    void lay_out_for(QSize client);
     void set_tab_order();
     void connect_layout_handlers();
     void connect_run_time_handlers();
