@@ -9,7 +9,6 @@
 #include <QByteArray>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QPoint>
 #include <QScreen>
 #include <QImage>
@@ -32,6 +31,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "tests/support/screens.h"
 #include "tests/support/thumb_test_window.h"
 #include "thumbs/picture/pixels/packed_picture.h"
 #include "thumbs/making/thumbnail_cache.h"
@@ -363,15 +363,6 @@ void ThumbnailViewTest::captionShowsThePathWhateverItHolds() {
     QCOMPARE(form->windowHandle()->title(), QString::fromStdString(path));
     QCOMPARE(finish_worker(*form), kWorkerDone);
 }
-
-namespace {
-QScreen* screen_named(const QString& name) {
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->name() == name) return screen;
-    }
-    return nullptr;
-}
-}  // namespace
 
 void ThumbnailViewTest::thumbnailsFollowTheScreensScale_data() {
     QTest::addColumn<QStringList>("screens");
