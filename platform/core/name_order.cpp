@@ -166,32 +166,44 @@ std::uint64_t key_bytes_at(std::string_view key, std::size_t from) {
     return value;
 }
 
-// A name's place in the sort, with the eight bytes of its key that the
-// sort looks at now: comparisons then touch neither the keys nor the names.
+// A name's place in the sort, with the sixteen bytes of its key that the
+// sort looks at now: comparisons then touch neither the keys nor the names,
+// and sixteen bytes tell most names of one folder apart.
 struct Ranked {
-    std::uint64_t bytes;
+    std::uint64_t high;
+    std::uint64_t low;
     std::size_t index;
+
+    bool same_bytes(const Ranked& other) const { return high == other.high && low == other.low; }
 };
+
+constexpr std::size_t kRankedBytes = 16;
 
 using RankedIt = std::vector<Ranked>::iterator;
 
-// Sorts [first, last), whose keys agree on their first `depth` bytes, eight
+// Sorts [first, last), whose keys agree on their first `depth` bytes, sixteen
 // key bytes at a time: each run that agrees on them too is sorted on the next
-// eight, and a run whose keys ended there holds equal keys, which the names'
-// bytes then order.
+// sixteen, and a run whose keys ended there holds equal keys, which the
+// names' bytes then order.
 void sort_from(RankedIt first, RankedIt last, std::size_t depth, const SortKeys& keys,
                const std::vector<std::string>& names) {
-    for (RankedIt it = first; it != last; ++it) it->bytes = key_bytes_at(keys.key(it->index), depth);
-    std::sort(first, last, [](const Ranked& a, const Ranked& b) { return a.bytes < b.bytes; });
+    for (RankedIt it = first; it != last; ++it) {
+        const std::string_view key = keys.key(it->index);
+        it->high = key_bytes_at(key, depth);
+        it->low = key_bytes_at(key, depth + 8);
+    }
+    std::sort(first, last, [](const Ranked& a, const Ranked& b) {
+        return a.high != b.high ? a.high < b.high : a.low < b.low;
+    });
     for (RankedIt run = first; run != last;) {
         const RankedIt run_end =
-            std::find_if(run + 1, last, [&](const Ranked& ranked) { return ranked.bytes != run->bytes; });
+            std::find_if(run + 1, last, [&](const Ranked& ranked) { return !ranked.same_bytes(*run); });
         if (run_end - run > 1) {
-            if (keys.key(run->index).size() <= depth + 8) {
+            if (keys.key(run->index).size() <= depth + kRankedBytes) {
                 std::sort(run, run_end,
                           [&](const Ranked& a, const Ranked& b) { return names[a.index] < names[b.index]; });
             } else {
-                sort_from(run, run_end, depth + 8, keys, names);
+                sort_from(run, run_end, depth + kRankedBytes, keys, names);
             }
         }
         run = run_end;
