@@ -3,7 +3,7 @@
 // pixels must be djpeg's, and a thumbnail must pick its rows and columns from
 // djpeg's full decode, however many rows the reader skipped on the way.
 
-#include "thumbs/picture/jpeg_reader.h"
+#include "thumbs/picture/jpeg/jpeg_reader.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -35,9 +35,9 @@
 #include "tests/support/picture_printing.h"
 #include "tests/support/scratch_folder.h"
 
-#include "thumbs/picture/fitting.h"
+#include "thumbs/picture/pixels/fitting.h"
 #include "thumbs/picture/limits.h"
-#include "thumbs/picture/sampler.h"
+#include "thumbs/picture/pixels/sampler.h"
 #include "thumbs/thumb_sizes.h"
 
 namespace vignettory {
@@ -416,6 +416,20 @@ TEST_F(JpegTest, FirstExifSegmentCounts) {
     const fs::path path = file("two_exif.jpg");
     write_bytes(path, bytes);
     EXPECT_TRUE(test::same_pixels(read_jpeg_scaled(path, 21).picture, turned_clockwise(djpeg(jpeg, false))));
+}
+
+// Some writers store the tag as one SLONG; other readers turn such files.
+TEST_F(JpegTest, OrientationStoredAsSignedLongTurns) {
+    const fs::path jpeg = make_jpeg("stored", 21, 13, false, "");
+    const Picture turned = turned_clockwise(djpeg(jpeg, false));
+    for (const auto order : {test::ByteOrder::Intel, test::ByteOrder::Motorola}) {
+        SCOPED_TRACE(order == test::ByteOrder::Intel ? "intel" : "motorola");
+        const fs::path path = file("signed_long.jpg");
+        write_bytes(path, test::with_app1(read_bytes(jpeg), test::orientation_exif(order, 6, test::kSignedLong)));
+        const ScaledPicture result = read_jpeg_scaled(path, 21);
+        EXPECT_EQ(result.source_width, 13);
+        EXPECT_TRUE(test::same_pixels(result.picture, turned));
+    }
 }
 
 // ---------------------------------------------------------------------------
