@@ -166,31 +166,32 @@ std::uint64_t key_bytes_at(std::string_view key, std::size_t from) {
     return value;
 }
 
-// A name's place in the sort, with the sixteen bytes of its key that the
+// A name's place in the sort, with the twelve bytes of its key that the
 // sort looks at now: comparisons then touch neither the keys nor the names,
-// and sixteen bytes tell most names of one folder apart.
+// and twelve bytes tell most names of one folder apart. Sixteen bytes in all,
+// so that the sort moves little.
 struct Ranked {
     std::uint64_t high;
-    std::uint64_t low;
-    std::size_t index;
+    std::uint32_t low;
+    std::uint32_t index;
 
     bool same_bytes(const Ranked& other) const { return high == other.high && low == other.low; }
 };
 
-constexpr std::size_t kRankedBytes = 16;
+constexpr std::size_t kRankedBytes = 12;
 
 using RankedIt = std::vector<Ranked>::iterator;
 
-// Sorts [first, last), whose keys agree on their first `depth` bytes, sixteen
+// Sorts [first, last), whose keys agree on their first `depth` bytes, twelve
 // key bytes at a time: each run that agrees on them too is sorted on the next
-// sixteen, and a run whose keys ended there holds equal keys, which the
-// names' bytes then order.
+// twelve, and a run whose keys ended there holds equal keys, which the names'
+// bytes then order.
 void sort_from(RankedIt first, RankedIt last, std::size_t depth, const SortKeys& keys,
                const std::vector<std::string>& names) {
     for (RankedIt it = first; it != last; ++it) {
         const std::string_view key = keys.key(it->index);
         it->high = key_bytes_at(key, depth);
-        it->low = key_bytes_at(key, depth + 8);
+        it->low = static_cast<std::uint32_t>(key_bytes_at(key, depth + 8) >> 32);
     }
     std::sort(first, last, [](const Ranked& a, const Ranked& b) {
         return a.high != b.high ? a.high < b.high : a.low < b.low;
@@ -233,6 +234,7 @@ std::optional<std::vector<std::size_t>> natural_order(const std::vector<std::str
                                                       const std::string& locale,
                                                       const std::function<bool()>& stop_asked) {
     const std::size_t count = names.size();
+    if (count > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("too many names to order");
     SortKeys keys;
     {
         Collator collator(locale);
@@ -251,7 +253,7 @@ std::optional<std::vector<std::size_t>> natural_order(const std::vector<std::str
         }
     }
     std::vector<Ranked> ranked(count);
-    for (std::size_t i = 0; i < count; ++i) ranked[i].index = i;
+    for (std::size_t i = 0; i < count; ++i) ranked[i].index = static_cast<std::uint32_t>(i);
     sort_from(ranked.begin(), ranked.end(), 0, keys, names);
     std::vector<std::size_t> order(count);
     for (std::size_t k = 0; k < count; ++k) order[k] = ranked[k].index;
