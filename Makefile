@@ -29,6 +29,7 @@ BUILD_PACKAGES = \
 	libjpeg62-turbo-dev \
 	libmount-dev \
 	libzstd-dev \
+	libicu-dev \
 	librsvg2-bin
 # Running it with no display: a virtual X display, a keyboard to walk the
 # tree, and pictures to show and capture.

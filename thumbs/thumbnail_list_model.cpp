@@ -21,6 +21,11 @@ namespace vignettory {
 namespace {
 // Often enough to look continuous, rarely enough to keep the view cheap.
 constexpr int kAnnounceIntervalMs = 50;
+// The items a list shows at once at the smallest size on a large screen:
+// once a folder's first page is there, it is shown without waiting for the
+// timer. The worker hands the items over only once the whole folder is read
+// and in order, so the user has waited for that already.
+constexpr int kFirstPage = 1000;
 }  // namespace
 
 ThumbnailListModel::ThumbnailListModel(QObject* parent) : QAbstractListModel(parent) {
@@ -99,6 +104,10 @@ QVariant ThumbnailListModel::picture(int image_index) const {
 void ThumbnailListModel::append(std::string file_name) {
     QString caption = QString::fromStdString(shown_name(file_name));
     items_.push_back({std::move(file_name), std::move(caption), kPlaceholderImage});
+    if (announced_ == 0 && count() == kFirstPage) {
+        announce_pending();
+        return;
+    }
     if (!announce_timer_.isActive()) announce_timer_.start();
 }
 
