@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,23 @@ void run(const std::string& command) {
     if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
         throw std::runtime_error("failed: " + command);
     }
+}
+
+// Whether a child can have mounts of its own: not in a chroot, where "/" is
+// no mount point and cannot be made private.
+bool own_mount_namespace_possible() {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        const bool made = ::unshare(CLONE_NEWNS) == 0 &&
+                          ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        ::_exit(made ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool tool_present(const std::string& name) {
@@ -58,6 +76,7 @@ std::string loop_media_missing() {
         if (!tool_present(tool)) return std::string(tool) + " is not installed";
     }
     if (::access("/dev/loop-control", R_OK | W_OK) != 0) return "no /dev/loop-control";
+    if (!own_mount_namespace_possible()) return "no mount namespace of its own can be made here (a chroot?)";
     return {};
 }
 
