@@ -6,6 +6,7 @@
 #include <QShowEvent>
 #include <QString>
 #include <memory>
+#include <utility>
 
 #include "app/accessibility.h"
 #include "app/event_handler.h"
@@ -22,7 +23,8 @@ namespace vignettory {
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm() : Thumbnail_cache(std::make_shared<ThumbnailCache>()) {
+TMainForm::TMainForm(MakingOptions making)
+    : Thumbnail_cache(std::make_shared<ThumbnailCache>()), Thumb_making(std::move(making)) {
     MainForm = this;
     setFont(form_font());
     const FormScale scale(font());

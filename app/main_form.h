@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "thumbs/making/folder_thumbnails.h"
 #include "thumbs/thumbnail_window.h"
 
 class QComboBox;
@@ -39,8 +40,9 @@ class TMainForm : public QWidget, public ThumbnailWindow {
 
 public:
     // Lays the controls out and sets MainForm; FormCreate runs once the
-    // object is complete (see app/main.cpp).
-    TMainForm();
+    // object is complete (see app/main.cpp). `making` says how each worker
+    // makes its thumbnails; the program takes the defaults.
+    explicit TMainForm(MakingOptions making = {});
     // Hides the window and runs FormDestroy before the controls go.
     ~TMainForm() override;
 
@@ -112,6 +114,7 @@ private:
     // Shared with the workers: one left behind on a stalled medium may still
     // keep a square when its call returns, after the window has gone.
     std::shared_ptr<ThumbnailCache> Thumbnail_cache;
+    const MakingOptions Thumb_making;
     std::unique_ptr<Tmake_thumbnails_in_folder> Thumb_thread;
     std::unique_ptr<ProgramLog> Program_log;
     std::unique_ptr<TImageList> Thumb_ImageList;

@@ -19,6 +19,7 @@ namespace {
 
 struct Reader {
     const WorkCrew* crew;
+    int thread_id;
     std::string path;
 };
 
@@ -26,7 +27,8 @@ struct Reader {
 struct Registry {
     std::mutex mutex;
     std::condition_variable room;
-    int threads = 0;
+    int stuck = 0;  // left to themselves, in a call of the medium
+    int alive = 0;  // left to themselves
     std::vector<Reader> readers;
 };
 
@@ -34,6 +36,15 @@ struct Registry {
 Registry& registry() {
     static Registry* const instance = new Registry;
     return *instance;
+}
+
+// The crew the calling thread belongs to, and its id.
+thread_local WorkCrew* own_crew = nullptr;
+thread_local int own_id = 0;
+
+int thread_id() {
+    if (own_id == 0) own_id = static_cast<int>(::gettid());
+    return own_id;
 }
 
 // Whether the thread is running or runnable, from the state that
@@ -51,48 +62,85 @@ bool runs_or_waits_for_a_core(int thread_id) {
     return name_end != std::string_view::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'R';
 }
 
-}  // namespace
-
-void WorkCrew::joined() {
-    const std::lock_guard lock(mutex_);
-    ++alive_;
+void count_stuck(int change) {
+    Registry& all = registry();
+    {
+        const std::lock_guard lock(all.mutex);
+        all.stuck += change;
+    }
+    if (change < 0) all.room.notify_all();
 }
 
-void WorkCrew::started() {
-    const std::lock_guard lock(mutex_);
-    thread_ids_.push_back(static_cast<int>(::gettid()));
+void count_alive(int change) {
+    Registry& all = registry();
+    const std::lock_guard lock(all.mutex);
+    all.alive += change;
+}
+
+}  // namespace
+
+WorkCrew::Member::Member(std::shared_ptr<WorkCrew> crew, Role role) : crew_(std::move(crew)) {
+    const int id = thread_id();
+    {
+        const std::lock_guard lock(crew_->mutex_);
+        Thread thread{id, role, false, 0};
+        const bool left = crew_->left_behind_ || (role == Role::helper && crew_->helpers_let_go_);
+        crew_->threads_.push_back(thread);
+        if (left) crew_->leave_locked(crew_->threads_.back());
+    }
+    own_crew = crew_.get();
+}
+
+WorkCrew::Member::~Member() {
+    own_crew = nullptr;
+    const int id = thread_id();
+    bool was_left = false;
+    {
+        const std::lock_guard lock(crew_->mutex_);
+        const auto mine = std::find_if(crew_->threads_.begin(), crew_->threads_.end(),
+                                       [id](const Thread& thread) { return thread.id == id; });
+        if (mine == crew_->threads_.end()) return;
+        was_left = mine->left;
+        crew_->threads_.erase(mine);
+    }
+    // Last: the count falls only once this thread touches nothing of the
+    // crew's any more.
+    if (was_left) {
+        count_alive(-1);
+        registry().room.notify_all();
+    }
+}
+
+WorkCrew::Thread* WorkCrew::find_locked(int id) {
+    for (Thread& thread : threads_) {
+        if (thread.id == id) return &thread;
+    }
+    return nullptr;
+}
+
+// Under the crew's mutex.
+void WorkCrew::leave_locked(Thread& thread) {
+    if (thread.left) return;
+    thread.left = true;
+    count_alive(1);
+    if (thread.in_medium > 0) count_stuck(1);
 }
 
 bool WorkCrew::on_a_core() const {
     std::vector<int> ids;
     {
         const std::lock_guard lock(mutex_);
-        ids = thread_ids_;
+        for (const Thread& thread : threads_) {
+            if (thread.role == Role::body) ids.push_back(thread.id);
+        }
     }
     return std::any_of(ids.begin(), ids.end(), runs_or_waits_for_a_core);
 }
 
-void WorkCrew::ended() {
-    const std::lock_guard lock(mutex_);
-    --alive_;
-    const auto mine = std::find(thread_ids_.begin(), thread_ids_.end(), static_cast<int>(::gettid()));
-    if (mine != thread_ids_.end()) thread_ids_.erase(mine);
-    if (!left_behind_) return;
-    Registry& all = registry();
-    {
-        const std::lock_guard registry_lock(all.mutex);
-        --all.threads;
-    }
-    all.room.notify_all();
-}
-
 void WorkCrew::leave_behind() {
     const std::lock_guard lock(mutex_);
-    if (left_behind_) return;
-    Registry& all = registry();
-    const std::lock_guard registry_lock(all.mutex);
     left_behind_ = true;
-    all.threads += alive_;
+    for (Thread& thread : threads_) leave_locked(thread);
 }
 
 bool WorkCrew::left_behind() const {
@@ -100,18 +148,56 @@ bool WorkCrew::left_behind() const {
     return left_behind_;
 }
 
+void WorkCrew::let_helpers_go() {
+    const std::lock_guard lock(mutex_);
+    helpers_let_go_ = true;
+    for (Thread& thread : threads_) {
+        if (thread.role == Role::helper) leave_locked(thread);
+    }
+}
+
+void WorkCrew::enter_medium(int id) {
+    const std::lock_guard lock(mutex_);
+    Thread* thread = find_locked(id);
+    if (thread == nullptr) return;
+    if (thread->in_medium++ == 0 && thread->left) count_stuck(1);
+}
+
+void WorkCrew::leave_medium(int id) {
+    const std::lock_guard lock(mutex_);
+    Thread* thread = find_locked(id);
+    if (thread == nullptr || thread->in_medium == 0) return;
+    if (--thread->in_medium == 0 && thread->left) count_stuck(-1);
+}
+
+bool WorkCrew::stuck_in_medium(int id) const {
+    const std::lock_guard lock(mutex_);
+    for (const Thread& thread : threads_) {
+        if (thread.id == id) return thread.left && thread.in_medium > 0;
+    }
+    return false;
+}
+
+MediumCall::MediumCall() {
+    if (own_crew != nullptr) own_crew->enter_medium(thread_id());
+}
+
+MediumCall::~MediumCall() {
+    if (own_crew != nullptr) own_crew->leave_medium(thread_id());
+}
+
 WorkCrew::Reading::Reading(std::shared_ptr<WorkCrew> crew, std::string path)
-    : crew_(std::move(crew)), path_(std::move(path)) {
+    : crew_(std::move(crew)), path_(std::move(path)), thread_id_(thread_id()) {
     Registry& all = registry();
     const std::lock_guard lock(all.mutex);
-    all.readers.push_back(Reader{crew_.get(), path_});
+    all.readers.push_back(Reader{crew_.get(), thread_id_, path_});
 }
 
 WorkCrew::Reading::~Reading() {
     Registry& all = registry();
     const std::lock_guard lock(all.mutex);
     const auto mine = std::find_if(all.readers.begin(), all.readers.end(), [this](const Reader& reader) {
-        return reader.crew == crew_.get() && reader.path == path_;
+        return reader.crew == crew_.get() && reader.thread_id == thread_id_ && reader.path == path_;
     });
     if (mine != all.readers.end()) all.readers.erase(mine);
 }
@@ -121,28 +207,35 @@ namespace left_behind {
 int threads() {
     Registry& all = registry();
     const std::lock_guard lock(all.mutex);
-    return all.threads;
+    return all.stuck;
+}
+
+int alive() {
+    Registry& all = registry();
+    const std::lock_guard lock(all.mutex);
+    return all.alive;
 }
 
 bool is_being_read(const std::string& path) {
-    // Which crews are left behind is read under their own mutexes, taken
+    // Whether a reader is stuck is read under its crew's mutex, taken
     // before the registry's: collect first, then ask.
-    std::vector<std::shared_ptr<const WorkCrew>> crews;
+    std::vector<std::pair<std::shared_ptr<const WorkCrew>, int>> readers;
     {
         Registry& all = registry();
         const std::lock_guard lock(all.mutex);
         for (const Reader& reader : all.readers) {
-            if (reader.path == path) crews.push_back(reader.crew->shared_from_this());
+            if (reader.path == path) readers.emplace_back(reader.crew->shared_from_this(), reader.thread_id);
         }
     }
-    return std::any_of(crews.begin(), crews.end(),
-                       [](const std::shared_ptr<const WorkCrew>& crew) { return crew->left_behind(); });
+    return std::any_of(readers.begin(), readers.end(), [](const auto& reader) {
+        return reader.first->stuck_in_medium(reader.second);
+    });
 }
 
 bool wait_for_room(const std::function<bool()>& stop) {
     Registry& all = registry();
     std::unique_lock lock(all.mutex);
-    while (all.threads >= limits::kMaxThreadsLeftBehind) {
+    while (all.stuck >= limits::kMaxThreadsLeftBehind) {
         if (stop()) return false;
         all.room.wait_for(lock, limits::kLeftBehindPoll);
     }
@@ -150,7 +243,7 @@ bool wait_for_room(const std::function<bool()>& stop) {
 }
 
 void end_process_if_any(int exit_code) {
-    if (threads() == 0) return;
+    if (alive() == 0) return;
     std::fflush(nullptr);
     std::_Exit(exit_code);
 }

@@ -387,7 +387,10 @@ void ThreadTest::boundedWaitLeavesABodyAsleepBehind() {
     std::atomic<bool> raised{false};
     StepCount count;
     auto* worker = new Worker([&](Worker& self) {
-        wake.wait(false);
+        {
+            const vignettory::MediumCall on_the_medium;
+            wake.wait(false);
+        }
         try {
             self.Synchronize([&] { count.step(); });
         } catch (const vignettory::HandoverAbandoned&) {

@@ -8,14 +8,16 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
 
 #include "app/main_form.h"
 #include "log/program_log.h"
 
 namespace vignettory::test {
 
-inline std::unique_ptr<TMainForm> created_form() {
-    auto form = std::make_unique<TMainForm>();
+// `making` steers how the thumbnails are made (the decoders, the routine).
+inline std::unique_ptr<TMainForm> created_form(MakingOptions making = {}) {
+    auto form = std::make_unique<TMainForm>(std::move(making));
     form->FormCreate();
     return form;
 }
