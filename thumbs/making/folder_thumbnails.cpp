@@ -195,6 +195,12 @@ FolderThumbnails::FolderThumbnails(Folder folder, std::shared_ptr<ThumbnailCache
     // start and end.
     const int decoders =
         static_cast<int>(std::min<long>(std::max(wanted, 0), std::max<long>(0, std::ssize(shared_->jobs) - 1)));
+    // Counted before they start, since each decoder's share of the slots
+    // follows from it.
+    {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->decoders = decoders;
+    }
     int started = 0;
     try {
         for (; started < decoders; ++started) {
@@ -202,9 +208,9 @@ FolderThumbnails::FolderThumbnails(Folder folder, std::shared_ptr<ThumbnailCache
         }
     } catch (const std::system_error&) {
         // Fewer decoders than asked for: the worker makes the rest itself.
+        const std::lock_guard lock(shared_->mutex);
+        shared_->decoders = started;
     }
-    const std::lock_guard lock(shared_->mutex);
-    shared_->decoders = started;
 }
 
 FolderThumbnails::~FolderThumbnails() {
