@@ -14,7 +14,7 @@
 #include "platform/window_placement.h"
 #include "thumbs/image_list.h"
 #include "thumbs/make_thumbnails_in_folder_thread.h"
-#include "thumbs/picture/thumbnail_cache.h"
+#include "thumbs/making/thumbnail_cache.h"
 #include "thumbs/thumb_sizes.h"
 #include "tree/tree_view.h"
 

@@ -18,7 +18,7 @@
 #include "thumbs/image_list.h"
 #include "thumbs/list_view.h"
 #include "thumbs/make_thumbnails_in_folder_thread.h"
-#include "thumbs/picture/placeholder.h"
+#include "thumbs/picture/pixels/placeholder.h"
 #include "thumbs/thumb_sizes.h"
 #include "tree/tree_view.h"
 

@@ -43,8 +43,8 @@
 #include "tests/support/jpeg_files.h"
 #include "tests/support/numbers.h"
 #include "tests/support/scratch_folder.h"
-#include "thumbs/picture/file_extension.h"
-#include "thumbs/picture/thumbnail_routine.h"
+#include "thumbs/picture/files/file_extension.h"
+#include "thumbs/making/thumbnail_routine.h"
 
 namespace {
 

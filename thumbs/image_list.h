@@ -4,7 +4,7 @@
 // added, each a copy of what it was given.
 //
 // A view of a large folder keeps every thumbnail for as long as it lives, so
-// the pictures are kept packed (thumbs/picture/packed_picture.h) and unpacked
+// the pictures are kept packed (thumbs/picture/pixels/packed_picture.h) and unpacked
 // only when painted; the pictures painted last stay unpacked for the next
 // repaint. Pictures are made at the screen's resolution: `edge` logical pixels
 // are `device_edge()` pixels of the screen, and every pixmap carries the
@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "thumbs/picture/packed_picture.h"
-#include "thumbs/picture/picture.h"
+#include "thumbs/picture/pixels/packed_picture.h"
+#include "thumbs/picture/pixels/picture.h"
 
 namespace vignettory {
 

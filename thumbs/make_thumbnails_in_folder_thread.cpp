@@ -11,10 +11,10 @@
 #include "platform/core/directory_search.h"
 #include "platform/core/left_behind.h"
 #include "platform/core/shown_name.h"
-#include "thumbs/picture/cached_thumbnail.h"
-#include "thumbs/picture/decode_ahead.h"
-#include "thumbs/picture/read_ahead.h"
-#include "thumbs/picture/thumbnail_routine.h"
+#include "thumbs/making/cached_thumbnail.h"
+#include "thumbs/making/decode_ahead.h"
+#include "thumbs/making/read_ahead.h"
+#include "thumbs/making/thumbnail_routine.h"
 #include "thumbs/thumbnail_window.h"
 
 namespace vignettory {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/thread.h"
-#include "thumbs/picture/picture.h"
+#include "thumbs/picture/pixels/picture.h"
 
 namespace vignettory {
 

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "thumbs/picture/limits.h"
-#include "thumbs/picture/read_ahead.h"
-#include "thumbs/picture/thumbnail_routine.h"
+#include "thumbs/making/read_ahead.h"
+#include "thumbs/making/thumbnail_routine.h"
 #include "thumbs/thumb_sizes.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "thumbs/picture/bmp_reader.h"
+#include "thumbs/picture/bmp/bmp_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "thumbs/picture/picture_file.h"
-#include "thumbs/picture/read_plan.h"
-#include "thumbs/picture/sampler.h"
+#include "thumbs/picture/files/picture_file.h"
+#include "thumbs/picture/files/read_plan.h"
+#include "thumbs/picture/pixels/sampler.h"
 
 namespace vignettory {
 namespace {

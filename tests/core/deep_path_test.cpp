@@ -22,7 +22,7 @@
 #include "platform/core/directory_search.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/scratch_folder.h"
-#include "thumbs/picture/regular_file.h"
+#include "thumbs/picture/files/regular_file.h"
 
 namespace vignettory {
 namespace {

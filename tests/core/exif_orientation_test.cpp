@@ -4,7 +4,7 @@
 // orientation without a read outside the segment (the sanitizer builds and
 // the fuzz target watch the reads; here each segment is its own allocation).
 
-#include "thumbs/picture/exif_orientation.h"
+#include "thumbs/picture/jpeg/exif_orientation.h"
 
 #include <cstddef>
 #include <cstdint>

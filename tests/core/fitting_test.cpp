@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "thumbs/picture/fitting.h"
-#include "thumbs/picture/placeholder.h"
+#include "thumbs/picture/pixels/fitting.h"
+#include "thumbs/picture/pixels/placeholder.h"
 
 #include "tests/support/fitting_examples.h"
 #include "tests/support/picture_printing.h"

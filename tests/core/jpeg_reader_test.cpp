@@ -3,7 +3,7 @@
 // pixels must be djpeg's, and a thumbnail must pick its rows and columns from
 // djpeg's full decode, however many rows the reader skipped on the way.
 
-#include "thumbs/picture/jpeg_reader.h"
+#include "thumbs/picture/jpeg/jpeg_reader.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -35,9 +35,9 @@
 #include "tests/support/picture_printing.h"
 #include "tests/support/scratch_folder.h"
 
-#include "thumbs/picture/fitting.h"
+#include "thumbs/picture/pixels/fitting.h"
 #include "thumbs/picture/limits.h"
-#include "thumbs/picture/sampler.h"
+#include "thumbs/picture/pixels/sampler.h"
 #include "thumbs/thumb_sizes.h"
 
 namespace vignettory {

@@ -2,7 +2,7 @@
 // Counting the scans of a JPEG file before decoding it: only the start-of-scan
 // markers that libjpeg's marker reader meets count.
 
-#include "thumbs/picture/jpeg_scan_count.h"
+#include "thumbs/picture/jpeg/jpeg_scan_count.h"
 
 #include <cstdint>
 #include <vector>

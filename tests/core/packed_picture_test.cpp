@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "tests/support/picture_printing.h"
-#include "thumbs/picture/packed_picture.h"
-#include "thumbs/picture/placeholder.h"
+#include "thumbs/picture/pixels/packed_picture.h"
+#include "thumbs/picture/pixels/placeholder.h"
 
 namespace vignettory {
 namespace {

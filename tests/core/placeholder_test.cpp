@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/picture_printing.h"
-#include "thumbs/picture/placeholder.h"
+#include "thumbs/picture/pixels/placeholder.h"
 
 namespace vignettory {
 namespace {

@@ -24,7 +24,7 @@
 #include "tests/support/jpeg_files.h"
 #include "tests/support/picture_printing.h"
 #include "tests/support/scratch_folder.h"
-#include "thumbs/picture/thumbnail_routine.h"
+#include "thumbs/making/thumbnail_routine.h"
 
 namespace vignettory {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "thumbs/picture/read_ahead.h"
+#include "thumbs/making/read_ahead.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -26,9 +26,9 @@
 #include "tests/support/bound_socket.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/scratch_folder.h"
-#include "thumbs/picture/bmp_reader.h"
+#include "thumbs/picture/bmp/bmp_reader.h"
 #include "thumbs/picture/limits.h"
-#include "thumbs/picture/picture_file.h"
+#include "thumbs/picture/files/picture_file.h"
 
 namespace vignettory {
 namespace {

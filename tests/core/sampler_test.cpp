@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "thumbs/picture/sampler.h"
+#include "thumbs/picture/pixels/sampler.h"
 
 #include <gtest/gtest.h>
 

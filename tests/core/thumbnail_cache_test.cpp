@@ -3,7 +3,7 @@
 // back from memory, a changed or failed one is made again, and the memory
 // bound evicts the square used least recently.
 
-#include "thumbs/picture/thumbnail_cache.h"
+#include "thumbs/making/thumbnail_cache.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,10 +27,10 @@
 #include "tests/support/jpeg_files.h"
 #include "tests/support/param_name.h"
 #include "tests/support/scratch_folder.h"
-#include "thumbs/picture/cached_thumbnail.h"
-#include "thumbs/picture/packed_picture.h"
-#include "thumbs/picture/picture.h"
-#include "thumbs/picture/thumbnail_routine.h"
+#include "thumbs/making/cached_thumbnail.h"
+#include "thumbs/picture/pixels/packed_picture.h"
+#include "thumbs/picture/pixels/picture.h"
+#include "thumbs/making/thumbnail_routine.h"
 
 namespace vignettory {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "thumbs/picture/thumbnail_routine.h"
+#include "thumbs/making/thumbnail_routine.h"
 
 #include <sys/stat.h>
 
@@ -26,9 +26,9 @@
 #include "tests/support/jpeg_files.h"
 #include "tests/support/picture_printing.h"
 #include "tests/support/scratch_folder.h"
-#include "thumbs/picture/bmp_reader.h"
-#include "thumbs/picture/file_extension.h"
-#include "thumbs/picture/jpeg_reader.h"
+#include "thumbs/picture/bmp/bmp_reader.h"
+#include "thumbs/picture/files/file_extension.h"
+#include "thumbs/picture/jpeg/jpeg_reader.h"
 #include "thumbs/picture/limits.h"
 
 namespace vignettory {

@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "tests/support/scratch_folder.h"
-#include "thumbs/picture/bmp_reader.h"
-#include "thumbs/picture/fitting.h"
+#include "thumbs/picture/bmp/bmp_reader.h"
+#include "thumbs/picture/pixels/fitting.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "thumbs/picture/exif_orientation.h"
+#include "thumbs/picture/jpeg/exif_orientation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::uint8_t> segment(data, data + size);

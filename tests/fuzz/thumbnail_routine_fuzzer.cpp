@@ -13,7 +13,7 @@
 #include <string>
 
 #include "tests/support/scratch_folder.h"
-#include "thumbs/picture/thumbnail_routine.h"
+#include "thumbs/making/thumbnail_routine.h"
 #include "thumbs/thumb_sizes.h"
 
 namespace {

@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "tests/support/thumb_test_window.h"
-#include "thumbs/picture/placeholder.h"
-#include "thumbs/picture/thumbnail_routine.h"
+#include "thumbs/picture/pixels/placeholder.h"
+#include "thumbs/making/thumbnail_routine.h"
 #include "thumbs/image_numbers.h"
 #include "thumbs/thumb_sizes.h"
 

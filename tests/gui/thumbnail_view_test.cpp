@@ -33,8 +33,8 @@
 #include <stdexcept>
 
 #include "tests/support/thumb_test_window.h"
-#include "thumbs/picture/packed_picture.h"
-#include "thumbs/picture/thumbnail_cache.h"
+#include "thumbs/picture/pixels/packed_picture.h"
+#include "thumbs/making/thumbnail_cache.h"
 #include "tests/support/try_wait.h"
 #include "thumbs/image_numbers.h"
 #include "thumbs/thumb_sizes.h"

@@ -1,8 +1,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that includes point one way through the program's folders:
 #   platform < log < thumbs, tree < app
-# and that the Qt-free folders (platform/core, log/core, thumbs/picture)
-# include no Qt header and nothing above themselves. Run as
+# and, inside the Qt-free picture core,
+#   pixels < files < jpeg, bmp < making
+# (thumbs/picture/limits.h below them all, and neither codec including the
+# other), and that the Qt-free folders (platform/core, log/core,
+# thumbs/picture, thumbs/making) include no Qt header and nothing above
+# themselves. Run as
 #   cmake -DSOURCE_DIR=<top of the source tree> -P check_include_order.cmake
 # It prints every include that breaks the order and fails if there is one.
 
@@ -13,17 +17,31 @@ if(NOT SOURCE_DIR)
 endif()
 
 # Each folder, deepest first so that a file matches its own folder, with the
-# folders its files may include from (a folder's subfolders come with it).
-set(folders platform/core log/core thumbs/picture platform log tree thumbs app)
-set(may_include_platform/core  platform/core)
-set(may_include_log/core       platform/core log/core)
-set(may_include_thumbs/picture platform/core thumbs/picture)
-set(may_include_platform       platform)
-set(may_include_log            platform log)
-set(may_include_tree           platform log tree)
-set(may_include_thumbs         platform log thumbs)
-set(may_include_app            platform log tree thumbs app)
-set(qt_free platform/core log/core thumbs/picture)
+# folders (or single headers) its files may include from (a folder's
+# subfolders come with it).
+set(folders
+  platform/core log/core
+  thumbs/picture/pixels thumbs/picture/files thumbs/picture/jpeg thumbs/picture/bmp
+  thumbs/picture thumbs/making
+  platform log tree thumbs app)
+set(picture_limits thumbs/picture/limits.h)
+set(may_include_platform/core         platform/core)
+set(may_include_log/core              platform/core log/core)
+set(may_include_thumbs/picture/pixels platform/core ${picture_limits} thumbs/picture/pixels)
+set(may_include_thumbs/picture/files  platform/core ${picture_limits} thumbs/picture/pixels
+  thumbs/picture/files)
+set(may_include_thumbs/picture/jpeg   platform/core ${picture_limits} thumbs/picture/pixels
+  thumbs/picture/files thumbs/picture/jpeg)
+set(may_include_thumbs/picture/bmp    platform/core ${picture_limits} thumbs/picture/pixels
+  thumbs/picture/files thumbs/picture/bmp)
+set(may_include_thumbs/picture        platform/core ${picture_limits})
+set(may_include_thumbs/making         platform/core thumbs/picture thumbs/making)
+set(may_include_platform              platform)
+set(may_include_log                   platform log)
+set(may_include_tree                  platform log tree)
+set(may_include_thumbs                platform log thumbs)
+set(may_include_app                   platform log tree thumbs app)
+set(qt_free platform/core log/core thumbs/picture thumbs/making)
 
 set(broken "")
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
@@ -58,7 +76,7 @@ foreach(source IN LISTS sources)
     endif()
     set(allowed FALSE)
     foreach(lower IN LISTS may_include_${own})
-      if(target MATCHES "^${lower}/")
+      if(target MATCHES "^${lower}/" OR target STREQUAL lower)
         set(allowed TRUE)
       endif()
     endforeach()

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/main_window.h"
-#include "thumbs/picture/thumbnail_routine.h"
+#include "thumbs/making/thumbnail_routine.h"
 
 namespace vignettory::stress {
 namespace {

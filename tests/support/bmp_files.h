@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tests/support/byte_files.h"
-#include "thumbs/picture/bmp_layout.h"
-#include "thumbs/picture/picture.h"
+#include "thumbs/picture/bmp/bmp_layout.h"
+#include "thumbs/picture/pixels/picture.h"
 
 namespace vignettory::test {
 

@@ -2,7 +2,7 @@
 #pragma once
 // The colours the tests fill their pictures with.
 
-#include "thumbs/picture/picture.h"
+#include "thumbs/picture/pixels/picture.h"
 
 namespace vignettory::test {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "thumbs/picture/fitting.h"
+#include "thumbs/picture/pixels/fitting.h"
 
 namespace vignettory::test {
 

@@ -13,7 +13,7 @@
 #include <jpeglib.h>
 
 #include "tests/support/byte_files.h"
-#include "thumbs/picture/picture.h"
+#include "thumbs/picture/pixels/picture.h"
 
 namespace vignettory::test {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "thumbs/picture/picture.h"
+#include "thumbs/picture/pixels/picture.h"
 
 namespace vignettory {
 

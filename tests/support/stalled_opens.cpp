@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "tests/support/stall_gate.h"
-#include "thumbs/picture/regular_file.h"
+#include "thumbs/picture/files/regular_file.h"
 
 namespace vignettory::test {
 namespace {

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "thumbs/picture/files/regular_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/core/deep_path.h"
+#include "platform/core/kept_errno.h"
+
+namespace vignettory {
+namespace {
+std::atomic<RegularFile::OpenCheck> open_check{nullptr};
+}  // namespace
+
+void RegularFile::set_open_check(OpenCheck check) { open_check = check; }
+
+RegularFile::RegularFile(const std::string& path) {
+    if (const OpenCheck check = open_check) check(path);
+    failure_ = open_checked(path);
+}
+
+RegularFile::~RegularFile() {
+    if (fd_ < 0) return;
+    const KeptErrno kept;
+    ::close(fd_);
+}
+
+RegularFile::Failure RegularFile::open_checked(const std::string& path) {
+    struct stat info {};
+    if (!stat_deep(path, info)) return Failure::cannot_stat;
+    if (!S_ISREG(info.st_mode)) return Failure::not_regular;
+    // O_NONBLOCK keeps open() from waiting on a FIFO that took the file's
+    // place since it was looked at.
+    fd_ = open_deep(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0) return Failure::cannot_open;
+    if (::fstat(fd_, &info) != 0) return Failure::cannot_stat;
+    if (!S_ISREG(info.st_mode)) return Failure::not_regular;
+    identity_ = identity_of(info);
+    return Failure::none;
+}
+
+}  // namespace vignettory
