@@ -22,8 +22,9 @@
 #   edge200  vignettory-folder-bench over camera/ at edge 200 on 2 and 7
 #            CPUs, and over camera640/ at 200 on 2
 # Every line is "what=... build=LABEL round=R" and the benchmark's own
-# fields, with wall_s, cpu_total_s (user + system) and max_rss_mb of the
-# whole process from /usr/bin/time; the medians per what and build follow
+# fields, with wall_s, cpu_total_s (user + system), max_rss_mb and switches
+# (voluntary and involuntary context switches) of the whole process from
+# /usr/bin/time; the medians per what and build follow
 # (bench/medians.sh).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -54,12 +55,12 @@ available_gb() { awk '/^MemAvailable:/ {printf "%d", $2 / 1048576}' /proc/meminf
 run() {
     what=$1 label=$2 round=$3 cpus=$4
     shift 4
-    line=$(/usr/bin/time -f '%e %U %S %M' -o "$scratch/time" taskset -c "$cpus" "$@" 2> /dev/null | head -n 1) ||
-        line="failed=1"
-    read -r wall user sys rss_kb < "$scratch/time" || true
+    line=$(/usr/bin/time -f '%e %U %S %M %w %c' -o "$scratch/time" taskset -c "$cpus" "$@" 2> /dev/null |
+        head -n 1) || line="failed=1"
+    read -r wall user sys rss_kb voluntary involuntary < "$scratch/time" || true
     echo "what=$what build=$label round=$round $line" \
-        "$(echo "${wall:-0} ${user:-0} ${sys:-0} ${rss_kb:-0}" |
-            awk '{printf "wall_s=%.2f cpu_total_s=%.2f max_rss_mb=%.1f", $1, $2 + $3, $4 / 1024}')"
+        "$(echo "${wall:-0} ${user:-0} ${sys:-0} ${rss_kb:-0} ${voluntary:-0} ${involuntary:-0}" |
+            awk '{printf "wall_s=%.2f cpu_total_s=%.2f max_rss_mb=%.1f switches=%d", $1, $2 + $3, $4 / 1024, $5 + $6}')"
 }
 
 # each PROGRAM WHAT ROUND CPUS ARGUMENTS...: run for each build that has
