@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// vignettory-folder-bench DIR [EDGE] [--revisit OTHER] [--scroll[=WxH]]: runs
+// vignettory-folder-bench DIR [EDGE] [--revisit OTHER] [--decoders N]
+// [--scroll[=WxH]]: runs
 // the real main window on the offscreen platform, shows DIR at EDGE pixels
 // (one of the size selector's choices, 64 by default) and prints
 //   items=N thumbnails=N listed_s=X done_s=Y peak_mb=Z ratio=R packed_kb=K
@@ -12,7 +13,9 @@
 // --revisit it then shows OTHER and DIR again in the same window and adds
 //   other_done_s=X revisit_done_s=Y
 // the seconds from each of those rebuilds to the end of its worker; memory,
-// CPU time and the longest stall then cover all three. With --scroll it then
+// CPU time and the longest stall then cover all three. --decoders N sets how
+// many decoders the worker starts (0: the worker alone; by default one fewer
+// than the cores the process may run on). With --scroll it then
 // pages the icon list (enlarged to W x H logical pixels if given) from top to
 // bottom, painting each screenful at once, and prints
 //   frames=N viewport=WxH median_ms=X slowest_ms=Y peak_mb=Z
@@ -69,7 +72,7 @@ using test::parse_number;
 int usage() {
     std::fprintf(stderr,
                  "usage: vignettory-folder-bench [--busy N | --listing] DIR [EDGE] [--revisit OTHER]\n"
-                 "       [--scroll[=WxH]]\n"
+                 "       [--decoders N] [--scroll[=WxH]]\n"
                  "       (EDGE: 24 32 64 100 150 200)\n");
     return 2;
 }
@@ -185,10 +188,11 @@ std::string as_folder(std::string path) {
     return path;
 }
 
-// Takes "--revisit OTHER" out of the arguments; OTHER, or "" when absent.
-std::optional<std::string> take_revisit(int& argc, char** argv) {
+// Takes "OPTION VALUE" out of the arguments; VALUE, "" when absent, nothing
+// when the value is missing or empty.
+std::optional<std::string> take_option(int& argc, char** argv, const char* option) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--revisit") != 0) continue;
+        if (std::strcmp(argv[i], option) != 0) continue;
         if (i + 1 >= argc || argv[i + 1][0] == '\0') return std::nullopt;
         std::string other = argv[i + 1];
         std::copy(argv + i + 2, argv + argc, argv + i);
@@ -201,8 +205,15 @@ std::optional<std::string> take_revisit(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<std::string> revisit = take_revisit(argc, argv);
+    const std::optional<std::string> revisit = take_option(argc, argv, "--revisit");
     if (!revisit) return usage();
+    const std::optional<std::string> decoders = take_option(argc, argv, "--decoders");
+    if (!decoders) return usage();
+    if (!decoders->empty()) {
+        const std::optional<int> count = parse_number<int>(*decoders);
+        if (!count || *count < 0) return usage();
+        Tmake_thumbnails_in_folder::set_decoder_count(*count);
+    }
     const std::string other_folder = as_folder(*revisit);
     // --scroll=WxH pages a list view enlarged to W x H, as on a larger window.
     const std::string last = argc > 2 ? argv[argc - 1] : "";
@@ -217,6 +228,7 @@ int main(int argc, char** argv) {
         if (busy < 1 || argc < 4 || argc > 5 || !other_folder.empty()) return usage();
         std::vector<std::string> measurement{"/proc/self/exe", "--listing"};
         measurement.insert(measurement.end(), argv + 3, argv + argc);
+        if (!decoders->empty()) measurement.insert(measurement.end(), {"--decoders", *decoders});
         return compare_with_busy_machine(busy, measurement);
     }
     const bool listing_only = argc >= 2 && std::strcmp(argv[1], "--listing") == 0;
