@@ -57,13 +57,21 @@ void DecodingBudget::Share::reserve(std::int64_t bytes) {
         const bool fits = budget_.held_ <= budget_.bytes_ - bytes;
         const bool alone = budget_.held_ == mine_;
         if (fits || (turn_ == Turn::waits && alone)) break;
-        if (turn_ == Turn::gives_way) throw DecodeNotWanted("does not fit in the decoding budget now");
+        if (turn_ == Turn::gives_way) {
+            refused_ = bytes;
+            throw DecodeNotWanted("does not fit in the decoding budget now");
+        }
         if (abandoned()) throw DecodeNotWanted("picture no longer wanted");
         budget_.released_.wait_for(lock, kWantedLook);
     }
     budget_.held_ += bytes;
     mine_ += bytes;
     budget_.most_held_ = std::max(budget_.most_held_, budget_.held_);
+}
+
+bool DecodingBudget::wait_for_room(std::int64_t bytes, std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    return released_.wait_for(lock, wait, [&] { return held_ <= bytes_ - bytes; });
 }
 
 DecodingBudget& program_decoding_budget() {

@@ -11,6 +11,7 @@
 // decode its picture while no other picture holds any of the budget, so a
 // picture larger than the whole budget is still made, alone.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -54,13 +55,20 @@ public:
         bool abandoned() const override { return abandoned_ && abandoned_(); }
 
         std::int64_t reserved() const { return mine_; }
+        // What the reservation that did not fit asked for, or 0.
+        std::int64_t refused() const { return refused_; }
 
     private:
         DecodingBudget& budget_;
         const Turn turn_;
         const std::function<bool()> abandoned_;
         std::int64_t mine_ = 0;
+        std::int64_t refused_ = 0;
     };
+
+    // Waits until `bytes` would fit beside what is held, at most `wait`;
+    // whether they would.
+    bool wait_for_room(std::int64_t bytes, std::chrono::milliseconds wait);
 
 private:
     const std::int64_t bytes_;

@@ -36,6 +36,10 @@ constexpr Clock::duration kFirstWait = std::chrono::seconds(1);
 
 constexpr int kPicturesPerDecoder = 2;
 
+// How long a decoder that gave a picture up for the budget waits for room
+// before it looks for work again.
+constexpr std::chrono::milliseconds kRoomLook{50};
+
 // How often the waiting worker looks at how its decoder is getting on, and
 // at its stop flag.
 constexpr Clock::duration kStarvationLook = std::chrono::milliseconds(10);
@@ -152,8 +156,9 @@ struct FolderThumbnails::Shared {
 
     void decode_loop();
     int claim_next();
+    int take(int index);
     bool may_claim() const;
-    Outcome decode(int index, DecodingBudget::Turn turn, RecordedThumbnail& result);
+    Outcome decode(int index, DecodingBudget::Turn turn, RecordedThumbnail& result, std::int64_t* refused = nullptr);
     bool decode_ahead_while_waiting(std::unique_lock<std::mutex>& lock);
     void note_own_decode(Clock::duration took);
     bool decoder_starves(const Job& job) const;
@@ -171,6 +176,7 @@ struct FolderThumbnails::Shared {
     std::condition_variable decoder_wakeup;  // a slot came free, or the end
     std::condition_variable worker_wakeup;   // the picture the worker waits for is in
     std::vector<Job> jobs;
+    std::vector<int> reopened;  // given up for the budget, open again
     int next = 0;            // the first job no one has looked at
     int worker_at = 0;       // the item the worker is at
     int worker_waits_for = -1;
@@ -241,17 +247,32 @@ void FolderThumbnails::Shared::decode_loop() {
     std::unique_lock lock(mutex);
     for (;;) {
         int index = -1;
-        while (!ending && next < std::ssize(jobs) && (!may_claim() || (index = claim_next()) < 0)) {
-            if (stopped() || next >= std::ssize(jobs)) break;
+        const auto work_left = [this] { return next < std::ssize(jobs) || !reopened.empty(); };
+        while (!ending && work_left() && (!may_claim() || (index = claim_next()) < 0)) {
+            if (stopped() || !work_left()) break;
             decoder_wakeup.wait(lock);
             ++counts.decoder_wakeups;
         }
         if (index < 0) break;
         lock.unlock();
         RecordedThumbnail result;
-        const Outcome outcome = decode(index, DecodingBudget::Turn::gives_way, result);
+        std::int64_t refused = 0;
+        const Outcome outcome = decode(index, DecodingBudget::Turn::gives_way, result, &refused);
         lock.lock();
         Job& job = job_at(index);
+        if (!job.abandoned && outcome == Outcome::given_up && refused > 0) {
+            // Too large for the budget left now: open again, for whichever
+            // decoder finds room first, or for the worker when it gets there.
+            job.state = State::open;
+            reopened.push_back(index);
+            ++counts.given_up;
+            --outstanding;
+            if (worker_waits_for == index) worker_wakeup.notify_one();
+            lock.unlock();
+            budget.wait_for_room(refused, kRoomLook);
+            lock.lock();
+            continue;
+        }
         if (job.abandoned || outcome != Outcome::recorded) {
             // Made by the worker instead, or to be: a failure here (out of
             // memory while recording) is the worker's to meet and report.
@@ -278,6 +299,14 @@ bool FolderThumbnails::Shared::may_claim() const {
 // may make, or returns -1.
 int FolderThumbnails::Shared::claim_next() {
     if (stopped()) return -1;
+    // Pictures given up for the budget come first, in list order.
+    std::sort(reopened.begin(), reopened.end());
+    while (!reopened.empty()) {
+        const int index = reopened.front();
+        reopened.erase(reopened.begin());
+        if (index <= worker_at || job_at(index).state != State::open) continue;
+        return take(index);
+    }
     next = std::max(next, worker_at + 1);
     while (next < std::ssize(jobs)) {
         const int index = next++;
@@ -287,18 +316,25 @@ int FolderThumbnails::Shared::claim_next() {
         // thread still reads is the worker's to pass over.
         if (job.state != State::open || !is_picture_name(name)) continue;
         if (left_behind::is_being_read(folder.path + name)) continue;
-        job.state = State::decoding;
-        job.began = Clock::now();
-        job.decoder_clock = own_cpu_clock();
-        job.decoder_cpu_began = thread_cpu_time(job.decoder_clock);
-        ++outstanding;
-        return index;
+        return take(index);
     }
     return -1;
 }
 
+// Under the mutex.
+int FolderThumbnails::Shared::take(int index) {
+    Job& job = job_at(index);
+    job.state = State::decoding;
+    job.began = Clock::now();
+    job.decoder_clock = own_cpu_clock();
+    job.decoder_cpu_began = thread_cpu_time(job.decoder_clock);
+    ++outstanding;
+    return index;
+}
+
 FolderThumbnails::Shared::Outcome FolderThumbnails::Shared::decode(int index, DecodingBudget::Turn turn,
-                                                                   RecordedThumbnail& result) {
+                                                                   RecordedThumbnail& result,
+                                                                   std::int64_t* refused) {
     const std::string& name = name_at(index);
     try {
         std::optional<WorkCrew::Reading> reading;
@@ -306,8 +342,13 @@ FolderThumbnails::Shared::Outcome FolderThumbnails::Shared::decode(int index, De
         RecordingHost recorder(result);
         DecodingBudget::Share share(budget, turn, [this] { return stopped(); });
         errno = 0;
-        process_image_in_folder(cache.get(), folder.path, name, folder.thumb_size, recorder, options.routine,
-                                share);
+        try {
+            process_image_in_folder(cache.get(), folder.path, name, folder.thumb_size, recorder, options.routine,
+                                    share);
+        } catch (const DecodeNotWanted&) {
+            if (refused != nullptr) *refused = share.refused();
+            throw;
+        }
         return Outcome::recorded;
     } catch (const DecodeNotWanted&) {
         return Outcome::given_up;
