@@ -24,7 +24,8 @@ namespace vignettory {
 TMainForm* MainForm = nullptr;
 
 TMainForm::TMainForm(MakingOptions making)
-    : Thumbnail_cache(std::make_shared<ThumbnailCache>()), Thumb_making(std::move(making)) {
+    : Thumbnail_cache(std::make_shared<ThumbnailCache>(default_thumbnail_cache_bytes(), making.cache_settle)),
+      Thumb_making(std::move(making)) {
     MainForm = this;
     setFont(form_font());
     const FormScale scale(font());

@@ -59,9 +59,7 @@ public:
 
 // A cache that keeps what a test has only just written.
 std::unique_ptr<ThumbnailCache> settled_cache(std::int64_t max_bytes = 1 << 20) {
-    auto cache = std::make_unique<ThumbnailCache>(max_bytes);
-    cache->set_settle_time(std::chrono::nanoseconds(0));
-    return cache;
+    return std::make_unique<ThumbnailCache>(max_bytes, std::chrono::nanoseconds(0));
 }
 
 RecordingHost visit(ThumbnailCache& cache, const ScratchFolder& folder, const std::string& name,

@@ -404,6 +404,7 @@ void ThreadTest::boundedWaitLeavesABodyAsleepBehind() {
     wake = true;
     wake.notify_one();
     TRY_COMPARE(vignettory::left_behind::threads(), 0);
+    TRY_COMPARE(vignettory::left_behind::alive(), 0);
     QVERIFY(raised);
     QCoreApplication::processEvents();
     QCOMPARE(count.ran, 0);

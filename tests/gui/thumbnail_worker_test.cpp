@@ -738,8 +738,9 @@ void ThumbnailWorkerTest::aFolderSeenAgainOpensOnlyWhatItMustMakeAgain() {
     folder.write("broken.jpg", text_bytes("not a JPEG"));
     const ScratchFolder other;
     write_pictures(other, 1);
-    const auto form = created_form(with_decoders(2));
-    form->thumbnail_cache().set_settle_time(std::chrono::nanoseconds(0));
+    MakingOptions making = with_decoders(2);
+    making.cache_settle = std::chrono::nanoseconds(0);  // keeps what was only just written
+    const auto form = created_form(making);
     select_folder(*form, folder.path());
     QCOMPARE(finish_worker(*form), kWorkerDone);
     select_folder(*form, other.path());

@@ -28,12 +28,14 @@
 #include <time.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "thumbs/making/cached_thumbnail.h"
 #include "thumbs/making/thumbnail_routine.h"
+#include "thumbs/picture/limits.h"
 #include "thumbs/picture/pixels/packed_picture.h"
 
 namespace vignettory {
@@ -77,6 +79,10 @@ struct MakingOptions {
     ThumbnailRoutine routine = &process_image_in_folder;
     // The budget of decoding memory; none: the program's own.
     std::shared_ptr<DecodingBudget> budget;
+    // How long before it was opened a file must have been changed last for
+    // its square to be kept by the cache the window makes (ThumbnailCache);
+    // tests that make a file and show it at once give 0.
+    std::chrono::nanoseconds cache_settle{limits::kThumbnailCacheSettleNs};
 };
 
 class FolderThumbnails {
