@@ -23,8 +23,9 @@ namespace vignettory {
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm(MakingOptions making)
-    : Thumbnail_cache(std::make_shared<ThumbnailCache>(default_thumbnail_cache_bytes(), making.cache_settle)),
+TMainForm::TMainForm(DesktopOpener open_url, MakingOptions making)
+    : Open_url(std::move(open_url)),
+      Thumbnail_cache(std::make_shared<ThumbnailCache>(default_thumbnail_cache_bytes(), making.cache_settle)),
       Thumb_making(std::move(making)) {
     MainForm = this;
     setFont(form_font());
@@ -34,6 +35,7 @@ TMainForm::TMainForm(MakingOptions making)
     create_controls(scale);
     set_tab_order();
     connect_layout_handlers();
+    connect_item_handlers();
     describe_for_assistive_technology(*this);
     TreeView->setFocus();
 }

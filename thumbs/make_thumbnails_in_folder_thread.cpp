@@ -121,10 +121,13 @@ void Tmake_thumbnails_in_folder::list_folder(ReadAhead& read_ahead) {
         return DirectorySearch::folder_exists(Folder_path);
     };
     if (!exists()) return;
+    // The whole folder is read and put in order before its first entry is
+    // handed over; a stop meanwhile ends the listing with nothing added.
     std::optional<DirectorySearch> opened;
     {
         const MediumCall on_the_medium;
-        opened.emplace(Folder_path, DirectorySearch::Wanted::non_folders);
+        opened.emplace(Folder_path, DirectorySearch::Wanted::non_folders,
+                       DirectorySearch::Options{.stop_asked = [this] { return Terminated(); }, .collation_locale = {}});
     }
     DirectorySearch& search = *opened;
     if (!search.started()) return;

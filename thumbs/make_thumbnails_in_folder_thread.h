@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/thread.h"
-#include "thumbs/making/folder_thumbnails.h"
+#include "thumbs/making/making_options.h"
 #include "thumbs/picture/pixels/picture.h"
 
 namespace vignettory {

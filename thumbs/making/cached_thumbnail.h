@@ -10,6 +10,7 @@
 #include <string>
 
 #include "thumbs/picture/pixels/packed_picture.h"
+#include "thumbs/making/making_options.h"
 #include "thumbs/making/thumbnail_routine.h"
 
 namespace vignettory {
@@ -24,10 +25,6 @@ public:
     virtual void update_packed_thumbnail(std::shared_ptr<const PackedPicture> square) = 0;
 };
 
-// The routine that makes a thumbnail, thumbs/making/thumbnail_routine.h's
-// unless a test stands in for it.
-using ThumbnailRoutine = ThumbnailOutcome (*)(const std::string& folder_path, const std::string& file_name,
-                                              int thumb_size, ThumbnailHost& host, DecodingTerms& terms);
 
 // As process_image_in_folder() without a cache; with one, a file that a
 // reader opens whose identity and edge match a kept square gets that square

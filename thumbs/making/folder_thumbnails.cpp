@@ -125,6 +125,16 @@ std::string still_being_read_line(const std::string& file_name) {
 
 int decoders_for_this_machine() { return cores_beside_one(); }
 
+namespace {
+
+// The program's routine where the options name none.
+MakingOptions with_routine(MakingOptions options) {
+    if (options.routine == nullptr) options.routine = &process_image_in_folder;
+    return options;
+}
+
+}  // namespace
+
 // Everything the decoders share with the worker. Each decoder holds it, so
 // it lives until the last of them has ended, however long after the worker.
 struct FolderThumbnails::Shared {
@@ -146,7 +156,7 @@ struct FolderThumbnails::Shared {
           cache(std::move(cache_used)),
           crew(std::move(crew_joined)),
           stop(std::move(stop_flag)),
-          options(std::move(options_taken)),
+          options(with_routine(std::move(options_taken))),
           budget(options.budget ? *options.budget : program_decoding_budget()),
           jobs(folder.names.size()) {}
 

@@ -28,14 +28,13 @@
 #include <time.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "thumbs/making/cached_thumbnail.h"
+#include "thumbs/making/making_options.h"
 #include "thumbs/making/thumbnail_routine.h"
-#include "thumbs/picture/limits.h"
 #include "thumbs/picture/pixels/packed_picture.h"
 
 namespace vignettory {
@@ -68,22 +67,6 @@ std::string still_being_read_line(const std::string& file_name);
 // Decoders for a machine: one fewer than the cores the process may run on,
 // at least one.
 int decoders_for_this_machine();
-
-// What the making is made with; the program takes the defaults.
-struct MakingOptions {
-    static constexpr int kMachineChoice = -1;
-    // Decoders beside the worker: 0 for none, by default
-    // decoders_for_this_machine().
-    int decoders = kMachineChoice;
-    // The routine that makes one thumbnail.
-    ThumbnailRoutine routine = &process_image_in_folder;
-    // The budget of decoding memory; none: the program's own.
-    std::shared_ptr<DecodingBudget> budget;
-    // How long before it was opened a file must have been changed last for
-    // its square to be kept by the cache the window makes (ThumbnailCache);
-    // tests that make a file and show it at once give 0.
-    std::chrono::nanoseconds cache_settle{limits::kThumbnailCacheSettleNs};
-};
 
 class FolderThumbnails {
 public:

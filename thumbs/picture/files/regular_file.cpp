@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 
 #include "platform/core/deep_path.h"
 #include "platform/core/kept_errno.h"
 #include "platform/core/left_behind.h"
 
 namespace vignettory {
+
 RegularFile::RegularFile(const std::string& path) {
     const MediumCall on_the_medium;
     failure_ = open_checked(path);
@@ -31,9 +33,10 @@ RegularFile::Failure RegularFile::open_checked(const std::string& path) {
     // place since it was looked at.
     fd_ = open_deep(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0) return Failure::cannot_open;
-    if (::fstat(fd_, &info) != 0) return Failure::cannot_stat;
-    if (!S_ISREG(info.st_mode)) return Failure::not_regular;
-    identity_ = identity_of(info);
+    const std::optional<OpenFileLook> opened = look_at_open_file(fd_);
+    if (!opened) return Failure::cannot_stat;
+    if (!S_ISREG(opened->mode)) return Failure::not_regular;
+    identity_ = opened->identity;
     return Failure::none;
 }
 
