@@ -19,16 +19,17 @@ namespace {
 
 struct Reader {
     const WorkCrew* crew;
-    int thread_id;
+    const WorkCrew::Thread* thread;  // none: a thread of no crew
     std::string path;
 };
 
-// Locked after a crew's own mutex, never before it.
+// Locked after a crew's own mutex, never before it. Each thread of a crew is
+// added once and removed once; what it does in between takes no lock here
+// but for its readings.
 struct Registry {
     std::mutex mutex;
     std::condition_variable room;
-    int stuck = 0;  // left to themselves, in a call of the medium
-    int alive = 0;  // left to themselves
+    std::vector<std::shared_ptr<const WorkCrew::Thread>> threads;
     std::vector<Reader> readers;
 };
 
@@ -38,14 +39,10 @@ Registry& registry() {
     return *instance;
 }
 
-// The crew the calling thread belongs to, and its id.
-thread_local WorkCrew* own_crew = nullptr;
-thread_local int own_id = 0;
+// The calling thread as one of a crew's, while it is.
+thread_local WorkCrew::Thread* own_thread = nullptr;
 
-int thread_id() {
-    if (own_id == 0) own_id = static_cast<int>(::gettid());
-    return own_id;
-}
+bool stuck(const WorkCrew::Thread& thread) { return thread.left && thread.in_medium > 0; }
 
 // Whether the thread is running or runnable, from the state that
 // /proc/self/task/ID/stat gives after the command name in parentheses.
@@ -62,85 +59,56 @@ bool runs_or_waits_for_a_core(int thread_id) {
     return name_end != std::string_view::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'R';
 }
 
-void count_stuck(int change) {
-    Registry& all = registry();
-    {
-        const std::lock_guard lock(all.mutex);
-        all.stuck += change;
-    }
-    if (change < 0) all.room.notify_all();
-}
-
-void count_alive(int change) {
-    Registry& all = registry();
-    const std::lock_guard lock(all.mutex);
-    all.alive += change;
-}
-
 }  // namespace
 
-WorkCrew::Member::Member(std::shared_ptr<WorkCrew> crew, Role role) : crew_(std::move(crew)) {
-    const int id = thread_id();
+WorkCrew::Member::Member(std::shared_ptr<WorkCrew> crew, Role role)
+    : crew_(std::move(crew)), thread_(std::make_shared<Thread>()) {
+    thread_->id = static_cast<int>(::gettid());
+    thread_->role = role;
+    {
+        Registry& all = registry();
+        const std::lock_guard lock(all.mutex);
+        all.threads.push_back(thread_);
+    }
     {
         const std::lock_guard lock(crew_->mutex_);
-        Thread thread{id, role, false, 0};
-        const bool left = crew_->left_behind_ || (role == Role::helper && crew_->helpers_let_go_);
-        crew_->threads_.push_back(thread);
-        if (left) crew_->leave_locked(crew_->threads_.back());
+        crew_->threads_.push_back(thread_);
+        if (crew_->left_behind_ || (role == Role::helper && crew_->helpers_let_go_)) crew_->leave_locked(*thread_);
+        if (role == Role::body) crew_->body_id_ = thread_->id;
     }
-    own_crew = crew_.get();
+    own_thread = thread_.get();
 }
 
 WorkCrew::Member::~Member() {
-    own_crew = nullptr;
-    const int id = thread_id();
-    bool was_left = false;
+    own_thread = nullptr;
     {
         const std::lock_guard lock(crew_->mutex_);
-        const auto mine = std::find_if(crew_->threads_.begin(), crew_->threads_.end(),
-                                       [id](const Thread& thread) { return thread.id == id; });
-        if (mine == crew_->threads_.end()) return;
-        was_left = mine->left;
-        crew_->threads_.erase(mine);
+        std::erase(crew_->threads_, thread_);
+        if (thread_->role == Role::body) crew_->body_id_ = 0;
     }
-    // Last: the count falls only once this thread touches nothing of the
+    // Last: the counts fall only once this thread touches nothing of the
     // crew's any more.
-    if (was_left) {
-        count_alive(-1);
-        registry().room.notify_all();
+    Registry& all = registry();
+    {
+        const std::lock_guard lock(all.mutex);
+        const auto mine = std::find(all.threads.begin(), all.threads.end(), thread_);
+        if (mine != all.threads.end()) all.threads.erase(mine);
     }
-}
-
-WorkCrew::Thread* WorkCrew::find_locked(int id) {
-    for (Thread& thread : threads_) {
-        if (thread.id == id) return &thread;
-    }
-    return nullptr;
+    all.room.notify_all();
 }
 
 // Under the crew's mutex.
-void WorkCrew::leave_locked(Thread& thread) {
-    if (thread.left) return;
-    thread.left = true;
-    count_alive(1);
-    if (thread.in_medium > 0) count_stuck(1);
-}
+void WorkCrew::leave_locked(Thread& thread) { thread.left = true; }
 
 bool WorkCrew::on_a_core() const {
-    std::vector<int> ids;
-    {
-        const std::lock_guard lock(mutex_);
-        for (const Thread& thread : threads_) {
-            if (thread.role == Role::body) ids.push_back(thread.id);
-        }
-    }
-    return std::any_of(ids.begin(), ids.end(), runs_or_waits_for_a_core);
+    const int body = body_id_;
+    return body != 0 && runs_or_waits_for_a_core(body);
 }
 
 void WorkCrew::leave_behind() {
     const std::lock_guard lock(mutex_);
     left_behind_ = true;
-    for (Thread& thread : threads_) leave_locked(thread);
+    for (const std::shared_ptr<Thread>& thread : threads_) leave_locked(*thread);
 }
 
 bool WorkCrew::left_behind() const {
@@ -151,53 +119,33 @@ bool WorkCrew::left_behind() const {
 void WorkCrew::let_helpers_go() {
     const std::lock_guard lock(mutex_);
     helpers_let_go_ = true;
-    for (Thread& thread : threads_) {
-        if (thread.role == Role::helper) leave_locked(thread);
+    for (const std::shared_ptr<Thread>& thread : threads_) {
+        if (thread->role == Role::helper) leave_locked(*thread);
     }
-}
-
-void WorkCrew::enter_medium(int id) {
-    const std::lock_guard lock(mutex_);
-    Thread* thread = find_locked(id);
-    if (thread == nullptr) return;
-    if (thread->in_medium++ == 0 && thread->left) count_stuck(1);
-}
-
-void WorkCrew::leave_medium(int id) {
-    const std::lock_guard lock(mutex_);
-    Thread* thread = find_locked(id);
-    if (thread == nullptr || thread->in_medium == 0) return;
-    if (--thread->in_medium == 0 && thread->left) count_stuck(-1);
-}
-
-bool WorkCrew::stuck_in_medium(int id) const {
-    const std::lock_guard lock(mutex_);
-    for (const Thread& thread : threads_) {
-        if (thread.id == id) return thread.left && thread.in_medium > 0;
-    }
-    return false;
 }
 
 MediumCall::MediumCall() {
-    if (own_crew != nullptr) own_crew->enter_medium(thread_id());
+    if (own_thread != nullptr) ++own_thread->in_medium;
 }
 
 MediumCall::~MediumCall() {
-    if (own_crew != nullptr) own_crew->leave_medium(thread_id());
+    if (own_thread == nullptr) return;
+    // The thread's way out of a stall: someone may be waiting for room.
+    if (--own_thread->in_medium == 0 && own_thread->left) registry().room.notify_all();
 }
 
 WorkCrew::Reading::Reading(std::shared_ptr<WorkCrew> crew, std::string path)
-    : crew_(std::move(crew)), path_(std::move(path)), thread_id_(thread_id()) {
+    : crew_(std::move(crew)), path_(std::move(path)), thread_(own_thread) {
     Registry& all = registry();
     const std::lock_guard lock(all.mutex);
-    all.readers.push_back(Reader{crew_.get(), thread_id_, path_});
+    all.readers.push_back(Reader{crew_.get(), thread_, path_});
 }
 
 WorkCrew::Reading::~Reading() {
     Registry& all = registry();
     const std::lock_guard lock(all.mutex);
     const auto mine = std::find_if(all.readers.begin(), all.readers.end(), [this](const Reader& reader) {
-        return reader.crew == crew_.get() && reader.thread_id == thread_id_ && reader.path == path_;
+        return reader.crew == crew_.get() && reader.thread == thread_ && reader.path == path_;
     });
     if (mine != all.readers.end()) all.readers.erase(mine);
 }
@@ -207,39 +155,35 @@ namespace left_behind {
 int threads() {
     Registry& all = registry();
     const std::lock_guard lock(all.mutex);
-    return all.stuck;
+    return static_cast<int>(std::count_if(all.threads.begin(), all.threads.end(),
+                                          [](const auto& thread) { return stuck(*thread); }));
 }
 
 int alive() {
     Registry& all = registry();
     const std::lock_guard lock(all.mutex);
-    return all.alive;
+    return static_cast<int>(std::count_if(all.threads.begin(), all.threads.end(),
+                                          [](const auto& thread) { return thread->left.load(); }));
 }
 
 bool is_being_read(const std::string& path) {
-    // Whether a reader is stuck is read under its crew's mutex, taken
-    // before the registry's: collect first, then ask.
-    std::vector<std::pair<std::shared_ptr<const WorkCrew>, int>> readers;
-    {
-        Registry& all = registry();
-        const std::lock_guard lock(all.mutex);
-        for (const Reader& reader : all.readers) {
-            if (reader.path == path) readers.emplace_back(reader.crew->shared_from_this(), reader.thread_id);
-        }
-    }
-    return std::any_of(readers.begin(), readers.end(), [](const auto& reader) {
-        return reader.first->stuck_in_medium(reader.second);
+    Registry& all = registry();
+    const std::lock_guard lock(all.mutex);
+    // A reader's thread stays in the registry's list for as long as it can
+    // be among the readers, so its state may be looked at here.
+    return std::any_of(all.readers.begin(), all.readers.end(), [&](const Reader& reader) {
+        return reader.thread != nullptr && reader.path == path && stuck(*reader.thread);
     });
 }
 
 bool wait_for_room(const std::function<bool()>& stop) {
-    Registry& all = registry();
-    std::unique_lock lock(all.mutex);
-    while (all.stuck >= limits::kMaxThreadsLeftBehind) {
+    for (;;) {
+        if (threads() < limits::kMaxThreadsLeftBehind) return true;
         if (stop()) return false;
+        Registry& all = registry();
+        std::unique_lock lock(all.mutex);
         all.room.wait_for(lock, limits::kLeftBehindPoll);
     }
-    return true;
 }
 
 void end_process_if_any(int exit_code) {

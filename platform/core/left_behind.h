@@ -17,6 +17,7 @@
 // Everything here lives for the whole process and is never destroyed, so a
 // left-behind thread that returns while the process ends finds it intact.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,7 @@ public:
 
     // On the member's own thread, for as long as it belongs to the crew
     // (its whole body): marks the thread as the crew's.
+    struct Thread;
     class Member {
     public:
         Member(std::shared_ptr<WorkCrew> crew, Role role);
@@ -43,6 +45,7 @@ public:
 
     private:
         std::shared_ptr<WorkCrew> crew_;
+        std::shared_ptr<Thread> thread_;
     };
 
     // Whether the crew's body is running or waiting for a core right now,
@@ -58,10 +61,6 @@ public:
     // are left to themselves, as a crew left behind is.
     void let_helpers_go();
 
-    // Whether the crew's thread `thread_id` is left to itself and in a call
-    // of the medium.
-    bool stuck_in_medium(int thread_id) const;
-
     // A file the calling thread of the crew reads, for as long as it lives.
     class Reading {
     public:
@@ -73,31 +72,32 @@ public:
     private:
         std::shared_ptr<WorkCrew> crew_;
         std::string path_;
-        int thread_id_;
+        const Thread* thread_;  // the reading thread, none outside a crew
     };
 
-private:
-    friend class MediumCall;
+    // One of the crew's threads. Its calls of the medium are counted without
+    // a lock, so that a thread that runs below the others' priority and
+    // loses its core in the middle holds nobody up.
     struct Thread {
         int id = 0;
         Role role = Role::body;
-        bool left = false;   // nobody waits for it
-        int in_medium = 0;   // MediumCalls it is in
+        std::atomic<bool> left{false};  // nobody waits for it
+        std::atomic<int> in_medium{0};  // MediumCalls it is in
     };
 
-    Thread* find_locked(int id);
+private:
     void leave_locked(Thread& thread);
-    void enter_medium(int id);
-    void leave_medium(int id);
 
     mutable std::mutex mutex_;
-    std::vector<Thread> threads_;
+    std::vector<std::shared_ptr<Thread>> threads_;
+    std::atomic<int> body_id_{0};  // of the body's thread while it is a member
     bool left_behind_ = false;
     bool helpers_let_go_ = false;
 };
 
 // Marks the calling thread as in a call that the medium may hold, for the
-// object's life. Nothing on a thread that belongs to no crew (tools, tests).
+// object's life, without taking a lock. Nothing on a thread that belongs to
+// no crew (tools, tests).
 class MediumCall {
 public:
     MediumCall();
@@ -118,8 +118,9 @@ int alive();
 // the file at `path`.
 bool is_being_read(const std::string& path);
 
-// Blocks the calling thread while the cap is reached, until a left-behind
-// thread leaves its call or `stop` returns true. Returns whether there is room.
+// Blocks the calling thread while the cap is reached, looking again every
+// limits::kLeftBehindPoll, until a left-behind thread leaves its call or
+// `stop` returns true. Returns whether there is room.
 bool wait_for_room(const std::function<bool()>& stop);
 
 // Ends the process with `exit_code` at once, without running static

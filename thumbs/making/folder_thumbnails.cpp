@@ -40,6 +40,10 @@ constexpr int kPicturesPerDecoder = 2;
 // before it looks for work again.
 constexpr std::chrono::milliseconds kRoomLook{50};
 
+// How often an idle decoder looks whether the making has ended, should it
+// have missed its wake-up.
+constexpr std::chrono::milliseconds kEndLook{100};
+
 // How often the waiting worker looks at how its decoder is getting on, and
 // at its stop flag.
 constexpr Clock::duration kStarvationLook = std::chrono::milliseconds(10);
@@ -230,10 +234,10 @@ FolderThumbnails::FolderThumbnails(Folder folder, std::shared_ptr<ThumbnailCache
 }
 
 FolderThumbnails::~FolderThumbnails() {
-    {
-        const std::lock_guard lock(shared_->mutex);
-        shared_->ending = true;
-    }
+    // Not under the mutex: a decoder starved of cores may hold it for long,
+    // and the worker waits for nobody. A decoder that misses the wake-up
+    // sees the end at its next look.
+    shared_->ending = true;
     shared_->decoder_wakeup.notify_all();
     if (shared_->crew) shared_->crew->let_helpers_go();
 }
@@ -260,8 +264,7 @@ void FolderThumbnails::Shared::decode_loop() {
         const auto work_left = [this] { return next < std::ssize(jobs) || !reopened.empty(); };
         while (!ending && work_left() && (!may_claim() || (index = claim_next()) < 0)) {
             if (stopped() || !work_left()) break;
-            decoder_wakeup.wait(lock);
-            ++counts.decoder_wakeups;
+            if (decoder_wakeup.wait_for(lock, kEndLook) == std::cv_status::no_timeout) ++counts.decoder_wakeups;
         }
         if (index < 0) break;
         lock.unlock();
@@ -277,8 +280,9 @@ void FolderThumbnails::Shared::decode_loop() {
             reopened.push_back(index);
             ++counts.given_up;
             --outstanding;
-            if (worker_waits_for == index) worker_wakeup.notify_one();
+            const bool worker_waits = worker_waits_for == index;
             lock.unlock();
+            if (worker_waits) worker_wakeup.notify_one();
             budget.wait_for_room(refused, kRoomLook);
             lock.lock();
             continue;
@@ -294,7 +298,14 @@ void FolderThumbnails::Shared::decode_loop() {
             job.state = State::decoded;
             ++counts.made_ahead;
         }
-        if (worker_waits_for == index) worker_wakeup.notify_one();
+        // Told once the mutex is free: the worker, woken, would at once take
+        // the core from this decoder, which runs below its priority, and then
+        // wait for the mutex until busy programs let the decoder run again.
+        if (worker_waits_for == index) {
+            lock.unlock();
+            worker_wakeup.notify_one();
+            lock.lock();
+        }
     }
 }
 
