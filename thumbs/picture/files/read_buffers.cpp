@@ -38,14 +38,22 @@ ReadBuffer::ReadBuffer(std::size_t size) : size_(size) {
         for (auto it = all.kept.begin(); it != all.kept.end(); ++it) {
             if (it->size() >= size && (best == all.kept.end() || it->size() < best->size())) best = it;
         }
+        // None does: the largest grows, so that the buffers kept stay about
+        // as many as the pictures decoded at once.
+        if (best == all.kept.end() && !all.kept.empty()) {
+            best = std::max_element(all.kept.begin(), all.kept.end(),
+                                    [](const auto& a, const auto& b) { return a.size() < b.size(); });
+        }
         if (best != all.kept.end()) {
             bytes_ = std::move(*best);
             all.kept.erase(best);
             all.bytes -= bytes_of(bytes_);
-            return;
         }
     }
-    bytes_.resize(size);
+    if (bytes_.size() < size) {
+        bytes_.clear();  // nothing worth copying when it grows
+        bytes_.resize(size);
+    }
 }
 
 ReadBuffer::~ReadBuffer() {
