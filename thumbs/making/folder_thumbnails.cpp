@@ -40,6 +40,11 @@ constexpr int kPicturesPerDecoder = 2;
 // before it looks for work again.
 constexpr std::chrono::milliseconds kRoomLook{50};
 
+// A picture made in less than this ends at once; while they do, a decoder
+// is woken for this many free slots at a time.
+constexpr Clock::duration kQuickPicture = std::chrono::milliseconds(1);
+constexpr int kWakeBatch = 8;
+
 // How often an idle decoder looks whether the making has ended, should it
 // have missed its wake-up.
 constexpr std::chrono::milliseconds kEndLook{100};
@@ -197,6 +202,7 @@ struct FolderThumbnails::Shared {
     int worker_ahead = 0;    // pictures the worker made ahead, not yet replayed
     int outstanding = 0;     // pictures being made or made, not yet replayed
     int decoders = 0;
+    Clock::duration last_decode{};  // how long the last picture a decoder made took
     Counts counts;
     // How long the last pictures the worker made itself took it.
     std::array<Clock::duration, 8> own_decodes{};
@@ -298,6 +304,7 @@ void FolderThumbnails::Shared::decode_loop() {
             job.state = State::decoded;
             ++counts.made_ahead;
         }
+        last_decode = Clock::now() - job.began;
         // Told once the mutex is free: the worker, woken, would at once take
         // the core from this decoder, which runs below its priority, and then
         // wait for the mutex until busy programs let the decoder run again.
@@ -439,12 +446,19 @@ void FolderThumbnails::process(int index, const std::string& name, PackedThumbna
 }
 
 // One slot came free: one decoder is woken for it, not all of them.
+// While pictures end at once (empty files, failed headers, kept squares), a
+// decoder is woken only once several slots are free, and takes them all in
+// one go: a wake-up per item would cost more than the item.
 void FolderThumbnails::Shared::give_slot_back() {
+    bool wake = false;
     {
         const std::lock_guard lock(mutex);
         --outstanding;
+        const int slots = kPicturesPerDecoder * decoders;
+        const int free = slots - (outstanding - worker_ahead);
+        wake = last_decode >= kQuickPicture || free >= std::min(kWakeBatch, slots);
     }
-    decoder_wakeup.notify_one();
+    if (wake) decoder_wakeup.notify_one();
 }
 
 // Under the mutex, which it lets go while it decodes. Whether it made a
