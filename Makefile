@@ -191,7 +191,7 @@ TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
 # every run instead of one in ten. TSAN_HISTORY=7 keeps those stacks to
 # study a report.
 TSAN_HISTORY ?= 0
-TSAN_TESTS = handover_channel_test thread_test thumbnail_worker_test thumbnail_view_test folder_tree_test vignettory-stress-run
+TSAN_TESTS = core_tests handover_channel_test thread_test thumbnail_worker_test thumbnail_view_test folder_tree_test vignettory-stress-run
 
 check-asan: test-deps
 	$(call configure,$(ASAN_BUILD),$(SANITIZER_CONFIG) \

@@ -23,8 +23,10 @@ namespace vignettory {
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm(DesktopOpener open_url)
-    : Open_url(std::move(open_url)), Thumbnail_cache(std::make_shared<ThumbnailCache>()) {
+TMainForm::TMainForm(DesktopOpener open_url, MakingOptions making)
+    : Open_url(std::move(open_url)),
+      Thumbnail_cache(std::make_shared<ThumbnailCache>(default_thumbnail_cache_bytes(), making.cache_settle)),
+      Thumb_making(std::move(making)) {
     MainForm = this;
     setFont(form_font());
     const FormScale scale(font());

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "thumbs/making/making_options.h"
 #include "platform/desktop_files.h"
 #include "thumbs/item_files.h"
 #include "thumbs/thumbnail_window.h"
@@ -45,8 +46,9 @@ class TMainForm : public QWidget, public ThumbnailWindow, public ItemFiles {
 public:
     // Lays the controls out and sets MainForm; FormCreate runs once the
     // object is complete (see app/main.cpp). Items' files are opened through
-    // `open_url`.
-    explicit TMainForm(DesktopOpener open_url = open_with_desktop);
+    // `open_url`; `making` says how each worker makes its thumbnails. The
+    // program takes the defaults.
+    explicit TMainForm(DesktopOpener open_url = open_with_desktop, MakingOptions making = {});
     // Hides the window and runs FormDestroy before the controls go.
     ~TMainForm() override;
 
@@ -140,6 +142,7 @@ private:
     // Shared with the workers: one left behind on a stalled medium may still
     // keep a square when its call returns, after the window has gone.
     std::shared_ptr<ThumbnailCache> Thumbnail_cache;
+    const MakingOptions Thumb_making;
     std::unique_ptr<Tmake_thumbnails_in_folder> Thumb_thread;
     std::unique_ptr<ProgramLog> Program_log;
     std::unique_ptr<TImageList> Thumb_ImageList;

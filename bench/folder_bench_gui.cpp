@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// vignettory-folder-bench DIR [EDGE] [--revisit OTHER] [--scroll[=WxH]]: runs
+// vignettory-folder-bench DIR [EDGE] [--revisit OTHER] [--decoders N]
+// [--scroll[=WxH]]: runs
 // the real main window on the offscreen platform, shows DIR at EDGE pixels
 // (one of the size selector's choices, 64 by default) and prints
 //   items=N thumbnails=N listed_s=X done_s=Y peak_mb=Z ratio=R packed_kb=K
@@ -14,7 +15,9 @@
 // --revisit it then shows OTHER and DIR again in the same window and adds
 //   other_done_s=X revisit_done_s=Y
 // the seconds from each of those rebuilds to the end of its worker; memory,
-// CPU time and the longest stall then cover all three. With --scroll it then
+// CPU time and the longest stall then cover all three. --decoders N sets how
+// many decoders the worker starts (0: the worker alone; by default one fewer
+// than the cores the process may run on). With --scroll it then
 // pages the icon list (enlarged to W x H logical pixels if given) from top to
 // bottom, painting each screenful at once, and prints
 //   frames=N viewport=WxH median_ms=X slowest_ms=Y peak_mb=Z
@@ -73,7 +76,7 @@ using test::parse_number;
 int usage() {
     std::fprintf(stderr,
                  "usage: vignettory-folder-bench [--busy N | --listing] DIR [EDGE] [--revisit OTHER]\n"
-                 "       [--scroll[=WxH]]\n"
+                 "       [--decoders N] [--scroll[=WxH]]\n"
                  "       (EDGE: 24 32 64 100 150 200)\n");
     return 2;
 }
@@ -189,10 +192,11 @@ std::string as_folder(std::string path) {
     return path;
 }
 
-// Takes "--revisit OTHER" out of the arguments; OTHER, or "" when absent.
-std::optional<std::string> take_revisit(int& argc, char** argv) {
+// Takes "OPTION VALUE" out of the arguments; VALUE, "" when absent, nothing
+// when the value is missing or empty.
+std::optional<std::string> take_option(int& argc, char** argv, const char* option) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--revisit") != 0) continue;
+        if (std::strcmp(argv[i], option) != 0) continue;
         if (i + 1 >= argc || argv[i + 1][0] == '\0') return std::nullopt;
         std::string other = argv[i + 1];
         std::copy(argv + i + 2, argv + argc, argv + i);
@@ -205,8 +209,16 @@ std::optional<std::string> take_revisit(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<std::string> revisit = take_revisit(argc, argv);
+    const std::optional<std::string> revisit = take_option(argc, argv, "--revisit");
     if (!revisit) return usage();
+    const std::optional<std::string> decoders = take_option(argc, argv, "--decoders");
+    if (!decoders) return usage();
+    MakingOptions making;
+    if (!decoders->empty()) {
+        const std::optional<int> count = parse_number<int>(*decoders);
+        if (!count || *count < 0) return usage();
+        making.decoders = *count;
+    }
     const std::string other_folder = as_folder(*revisit);
     // --scroll=WxH pages a list view enlarged to W x H, as on a larger window.
     const std::string last = argc > 2 ? argv[argc - 1] : "";
@@ -221,6 +233,7 @@ int main(int argc, char** argv) {
         if (busy < 1 || argc < 4 || argc > 5 || !other_folder.empty()) return usage();
         std::vector<std::string> measurement{"/proc/self/exe", "--listing"};
         measurement.insert(measurement.end(), argv + 3, argv + argc);
+        if (!decoders->empty()) measurement.insert(measurement.end(), {"--decoders", *decoders});
         return compare_with_busy_machine(busy, measurement);
     }
     const bool listing_only = argc >= 2 && std::strcmp(argv[1], "--listing") == 0;
@@ -237,7 +250,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     bench::StallProbe stalls;
-    TMainForm form;
+    TMainForm form(open_with_desktop, making);
     form.FormCreate();
     form.show();
 

@@ -1,36 +1,97 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// vignettory-stall-bench SCENARIO STALLED_DIR OTHER_DIR: runs the real main
-// window on the offscreen platform over a folder on a medium that stalls
-// (a share mounted with bench/stalling_fs.c, whose control file holds
-// "read /FOLDER/FILE" while the stall lasts, as bench/stalled-share.sh mounts
-// it), and prints how long the main thread was held:
-//   size_change   shows STALLED_DIR, waits for the stall, changes the size,
-//                 then selects OTHER_DIR:  size_change_s=X other_after_s=Y
-//   folder_change shows STALLED_DIR, waits for the stall, selects OTHER_DIR:
-//                 folder_change_s=X
-//   terminate     shows STALLED_DIR, waits for the stall, sends itself SIGTERM
-//                 and ends as the program does:  terminate_s=X
-// Each line ends with longest_gap_s, the longest the event loop did not turn
-// (bench/stall_probe.h) from the first selection on. Whoever runs it sets and ends
-// the stall.
+// vignettory-stall-bench [--busy N] [--wait S] SCENARIO DIR OTHER_DIR: runs
+// the real main window on the offscreen platform, shows DIR, turns the event
+// loop for S seconds (1.5 by default) while the worker is at it, then stops
+// that folder's work one way, and prints how long the main thread was held:
+//   size_change   changes the size, then selects OTHER_DIR:
+//                 size_change_s=X other_after_s=Y
+//   folder_change selects OTHER_DIR:  folder_change_s=X
+//   close         closes the main window and destroys it, as the program does
+//                 when the user closes it:  close_s=X
+//   terminate     sends itself SIGTERM and ends as the program does:
+//                 terminate_s=X
+// X and Y are the seconds the call took (for close and terminate, until the
+// window is destroyed). Each line goes on with
+//   longest_gap_s=G change_gap_s=C made_before=M busy=N
+// the longest the event loop did not turn (bench/stall_probe.h) from the
+// first selection on, the same from the stop on, the thumbnails made before
+// the stop, and the CPU-bound processes running beside the window all along
+// (bench/busy_processes.h; 0 by default).
+//
+// DIR may be a folder on a medium that stalls (a share mounted with
+// bench/stalling_fs.c, whose control file holds "read /FOLDER/FILE" while the
+// stall lasts, as bench/stalled-share.sh mounts it; whoever runs it sets and
+// ends the stall), or a folder of heavy pictures (say 12000 x 9000
+// progressive JPEGs, with --busy 2 on two cores) whose decoding is under way.
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <utility>
 
 #include "app/main_form.h"
 #include "app/termination_request.h"
+#include "bench/busy_processes.h"
 #include "bench/stall_probe.h"
+#include "tests/support/numbers.h"
+#include "thumbs/image_list.h"
 #include "tree/tree_view.h"
 
 using namespace vignettory;
 
 namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: vignettory-stall-bench [--busy N] [--wait S] size_change|folder_change|close|terminate "
+                 "DIR OTHER\n");
+    return 2;
+}
+
+struct Options {
+    int busy = 0;
+    double wait_s = 1.5;  // the worker reaches a stalled file well within it
+    std::string scenario;
+    std::string folder;
+    std::string other;
+};
+
+std::optional<Options> parse_options(int argc, char** argv) {
+    Options options;
+    int at = 1;
+    for (; at + 1 < argc; at += 2) {
+        const std::string_view option = argv[at];
+        if (option == "--busy") {
+            const std::optional<int> busy = test::parse_number<int>(argv[at + 1]);
+            if (!busy || *busy < 0) return std::nullopt;
+            options.busy = *busy;
+        } else if (option == "--wait") {
+            const std::optional<double> wait = test::parse_number<double>(argv[at + 1]);
+            if (!wait || *wait < 0) return std::nullopt;
+            options.wait_s = *wait;
+        } else {
+            break;
+        }
+    }
+    if (argc - at != 3) return std::nullopt;
+    options.scenario = argv[at];
+    options.folder = argv[at + 1];
+    options.other = argv[at + 2];
+    if (options.scenario != "size_change" && options.scenario != "folder_change" && options.scenario != "close" &&
+        options.scenario != "terminate") {
+        return std::nullopt;
+    }
+    if (options.folder.empty() || options.other.empty()) return std::nullopt;
+    return options;
+}
 
 TTreeNode* node_for(TMainForm& form, std::string folder) {
     if (folder.back() != '/') folder += '/';
@@ -48,27 +109,45 @@ void run_for(double s) {
     while (seconds(clock) < s) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+int thumbnails_made(const TMainForm& form) {
+    const TImageList* images = form.thumb_image_list();
+    return images ? images->count() - 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: vignettory-stall-bench size_change|folder_change|terminate STALLED OTHER\n");
-        return 2;
-    }
-    const std::string scenario = argv[1];
+    const std::optional<Options> options = parse_options(argc, argv);
+    if (!options) return usage();
+    // Forked before any thread of Qt's exists; they spin until the end.
+    const bench::BusyProcesses beside(options->busy);
+    const std::string& scenario = options->scenario;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     close_windows_on_termination_request();
     auto* form = new TMainForm;
     form->FormCreate();
     form->show();
-    TTreeNode* stalled = node_for(*form, argv[2]);
-    TTreeNode* other = node_for(*form, argv[3]);
+    TTreeNode* stalled = node_for(*form, options->folder);
+    TTreeNode* other = node_for(*form, options->other);
 
     bench::StallProbe stalls;
 
     form->TreeView->setCurrentItem(stalled);
-    run_for(1.5);  // the worker reaches the stalled file
+    run_for(options->wait_s);
+    const int made_before = thumbnails_made(*form);
+    const double longest_before_s = stalls.longest_stall_s();
+    stalls.restart();
+    // The longest gap over the whole run, and from the stop on.
+    const auto gaps = [&] {
+        const double change_gap_s = stalls.longest_stall_s();
+        return std::pair{std::max(longest_before_s, change_gap_s), change_gap_s};
+    };
+    const auto print_tail = [&](double longest_gap_s, double change_gap_s) {
+        std::printf(" longest_gap_s=%.3f change_gap_s=%.3f made_before=%d busy=%d\n", longest_gap_s, change_gap_s,
+                    made_before, beside.count());
+        std::fflush(stdout);
+    };
     QElapsedTimer held;
     if (scenario == "size_change") {
         held.start();
@@ -79,23 +158,30 @@ int main(int argc, char** argv) {
         form->TreeView->setCurrentItem(other);
         const double other_s = seconds(held);
         run_for(0.5);
-        std::printf("size_change_s=%.3f other_after_s=%.3f longest_gap_s=%.3f\n", size_s, other_s,
-                    stalls.longest_stall_s());
+        const auto [longest, change] = gaps();
+        std::printf("size_change_s=%.3f other_after_s=%.3f", size_s, other_s);
+        print_tail(longest, change);
     } else if (scenario == "folder_change") {
         held.start();
         form->TreeView->setCurrentItem(other);
         const double other_s = seconds(held);
         run_for(0.5);
-        std::printf("folder_change_s=%.3f longest_gap_s=%.3f\n", other_s, stalls.longest_stall_s());
+        const auto [longest, change] = gaps();
+        std::printf("folder_change_s=%.3f", other_s);
+        print_tail(longest, change);
     } else {
         held.start();
-        ::kill(::getpid(), SIGTERM);
+        if (scenario == "close") {
+            form->close();
+        } else {
+            ::kill(::getpid(), SIGTERM);
+        }
         while (form->isVisible()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         delete form;
-        std::printf("terminate_s=%.3f longest_gap_s=%.3f\n", seconds(held), stalls.longest_stall_s());
-        std::fflush(stdout);
-        std::_Exit(0);  // as the program ends with a worker still stalled
+        const double stop_s = seconds(held);
+        const auto [longest, change] = gaps();
+        std::printf("%s_s=%.3f", scenario.c_str(), stop_s);
+        print_tail(longest, change);
     }
-    std::fflush(stdout);
-    std::_Exit(0);
+    std::_Exit(0);  // as the program ends with a worker still stalled
 }

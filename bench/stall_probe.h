@@ -36,6 +36,13 @@ public:
         return longest_.count();
     }
 
+    // Answers the pings sent so far and forgets their waits: from now on
+    // longest_stall_s covers what follows alone.
+    void restart() {
+        QCoreApplication::processEvents();
+        longest_ = std::chrono::duration<double>(0);
+    }
+
 private:
     using Clock = std::chrono::steady_clock;
 

@@ -526,8 +526,9 @@ void ThumbnailViewTest::folderSeenAgainShowsWhatItShowedFirst() {
     folder.folder.write("broken.jpg", text_bytes("not a JPEG"));
     const ScratchFolder other;
     other.write("other.bmp", solid_bmp(10, 10, kGreen));
-    const auto form = created_form();
-    form->thumbnail_cache().set_settle_time(std::chrono::nanoseconds(0));
+    MakingOptions making;
+    making.cache_settle = std::chrono::nanoseconds(0);  // keeps what was only just written
+    const auto form = created_form(making);
 
     const Visit first = visit(*form, folder.path());
     visit(*form, other.path());
