@@ -546,7 +546,9 @@ void ThumbnailWorkerTest::rebuildLeavesAWorkerStuckOnTheMediumBehind() {
     const ScratchFolder other;
     write_pictures(other, 3);
     medium.stall("stuck.bmp");
-    const auto form = created_form();
+    // The worker alone, so that the thread stuck in the open is the one the
+    // rebuild stops: a decoder stuck there is not waited for at all.
+    const auto form = created_form(with_decoders(0));
     select_folder(*form, stalled_folder.path());
     TRY_VERIFY(medium.stalled() > 0);
 
@@ -586,7 +588,7 @@ void ThumbnailWorkerTest::closingTheWindowLeavesAStuckWorkerBehind() {
     const ScratchFolder folder;
     write_folder_with_stuck_picture(folder);
     medium.stall("stuck.bmp");
-    auto form = created_form();
+    auto form = created_form(with_decoders(0));  // the worker is the thread stuck in the open
     QSignalSpy added(form->program_log(), &ProgramLog::entry_added);
     select_folder(*form, folder.path());
     TRY_VERIFY(medium.stalled() > 0);
