@@ -31,9 +31,11 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/desktop_files.h"
 #include "tests/support/screens.h"
 #include "tests/support/thumb_test_window.h"
 #include "thumbs/picture/pixels/packed_picture.h"
+#include "thumbs/making/making_options.h"
 #include "thumbs/making/thumbnail_cache.h"
 #include "tests/support/try_wait.h"
 #include "thumbs/image_numbers.h"
@@ -450,11 +452,13 @@ void ThumbnailViewTest::workerOfAFailedRebuildIsDisposedOf() {
     const ScratchFolder folder;
     folder.write("one.bmp", solid_bmp(10, 10, kBlue));
     folder.write("two.txt", text_bytes("text"));
-    auto form = created_form();
-    // The view refuses the new pictures after the worker was created.
-    form->ListView->set_images_check([](const TImageList&) {
-        throw std::runtime_error("The view cannot take the pictures");
+    // The view refuses the new pictures after the worker was created, until
+    // told otherwise.
+    const auto refuses = std::make_shared<bool>(true);
+    auto form = std::make_unique<TMainForm>(open_with_desktop, MakingOptions{}, [refuses](const TImageList&) {
+        if (*refuses) throw std::runtime_error("The view cannot take the pictures");
     });
+    form->FormCreate();
     select_folder(*form, folder.path());
 
     const QStringList messages = messages_of(*form);
@@ -467,7 +471,7 @@ void ThumbnailViewTest::workerOfAFailedRebuildIsDisposedOf() {
     QCOMPARE(form->ListView->Items().count(), 0);
 
     if (disposal == Disposal::next_rebuild) {
-        form->ListView->set_images_check({});
+        *refuses = false;
         form->thumb_size_ComboBox->setCurrentIndex(3);
         QCOMPARE(finish_worker(*form), kWorkerDone);
         QCOMPARE(form->ListView->Items().count(), 2);
