@@ -12,6 +12,8 @@
 #include <unicode/ucol.h>
 #include <unicode/utypes.h>
 
+#include "platform/core/utf8_sequence.h"
+
 namespace vignettory {
 
 namespace {
@@ -21,47 +23,6 @@ constexpr std::size_t kNamesBetweenStopChecks = 4096;
 
 // The first code point that a byte outside well-formed UTF-8 stands for.
 constexpr char32_t kStrayByteBase = 0x10FF00;
-
-bool continuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF) {
-    return byte >= low && byte <= high;
-}
-
-// The length of the well-formed UTF-8 sequence at `at` (Unicode's table 3-7:
-// no overlong forms, no surrogates, nothing past U+10FFFF) and its code
-// point; 0 when the byte there starts none.
-std::size_t sequence_at(std::string_view bytes, std::size_t at, char32_t& code_point) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
-    const std::size_t left = bytes.size() - at;
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        code_point = lead;
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (left < length || !continuation(byte(1), low, high)) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (!continuation(byte(i))) return 0;
-    }
-    char32_t value = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (byte(i) & 0x3F);
-    code_point = value;
-    return length;
-}
 
 // Writes `code_point` in UTF-16 at `out`; returns the end of what it wrote.
 char16_t* put_utf16(char32_t code_point, char16_t* out) {
@@ -88,7 +49,7 @@ void collated_text(std::string_view name, std::u16string& text) {
     char16_t* out = text.data();
     for (std::size_t at = 0; at < name.size();) {
         char32_t code_point = 0;
-        const std::size_t length = sequence_at(name, at, code_point);
+        const std::size_t length = utf8_sequence_at(name, at, code_point);
         if (length == 0) {
             out = put_utf16(kStrayByteBase + static_cast<unsigned char>(name[at]), out);
             ++at;

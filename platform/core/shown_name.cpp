@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/utf8_sequence.h"
+
 namespace vignettory {
 namespace {
 
@@ -14,49 +16,6 @@ void append_hex(std::string& shown, char prefix, unsigned value, int digits) {
     shown += '\\';
     shown += prefix;
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) shown += kHexDigits[(value >> shift) & 0xfu];
-}
-
-bool is_continuation(unsigned char byte) {
-    return (byte & 0xc0u) == 0x80u;
-}
-
-// The length of the valid UTF-8 sequence at the start of `bytes`, or 0. The
-// bounds of the second byte rule out overlong forms, surrogates and code
-// points above U+10FFFF.
-std::size_t sequence_length(std::string_view bytes) {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        if (lead == 0xe0) low = 0xa0;
-        if (lead == 0xed) high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        if (lead == 0xf0) low = 0x90;
-        if (lead == 0xf4) high = 0x8f;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length) return 0;
-    const auto second = static_cast<unsigned char>(bytes[1]);
-    if (second < low || second > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (!is_continuation(static_cast<unsigned char>(bytes[i]))) return 0;
-    }
-    return length;
-}
-
-char32_t code_point_of(std::string_view sequence) {
-    static constexpr unsigned kLeadMask[] = {0, 0x7f, 0x1f, 0x0f, 0x07};
-    char32_t code = static_cast<unsigned char>(sequence[0]) & kLeadMask[sequence.size()];
-    for (std::size_t i = 1; i < sequence.size(); ++i) {
-        code = (code << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3fu);
-    }
-    return code;
 }
 
 bool misleads(char32_t code) {
@@ -133,22 +92,18 @@ std::string shown_name(std::string_view name) {
     shown.reserve(name.size());
     while (!name.empty()) {
         const auto lead = static_cast<unsigned char>(name[0]);
-        std::size_t used = 1;
+        char32_t code = 0;
+        const std::size_t length = lead < 0x80 ? 1 : utf8_sequence_at(name, 0, code);
         if (lead < 0x80) {
             append_ascii(shown, name[0]);
-        } else if (const std::size_t length = sequence_length(name); length == 0) {
+        } else if (length == 0) {
             append_hex(shown, 'x', lead, 2);
+        } else if (misleads(code) || invisible(code)) {
+            append_code_point(shown, code);
         } else {
-            const std::string_view sequence = name.substr(0, length);
-            const char32_t code = code_point_of(sequence);
-            if (misleads(code) || invisible(code)) {
-                append_code_point(shown, code);
-            } else {
-                shown += sequence;
-            }
-            used = length;
+            shown += name.substr(0, length);
         }
-        name.remove_prefix(used);
+        name.remove_prefix(length == 0 ? 1 : length);
     }
     return shown;
 }
