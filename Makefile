@@ -29,6 +29,7 @@ BUILD_PACKAGES = \
 	libjpeg62-turbo-dev \
 	libmount-dev \
 	libzstd-dev \
+	libicu-dev \
 	librsvg2-bin
 # Running it with no display: a virtual X display, a keyboard to walk the
 # tree, and pictures to show and capture.
@@ -41,7 +42,8 @@ HEADLESS_PACKAGES = \
 # headless Wayland compositor with Qt's Wayland plugin, under Xvfb with
 # xdotool, and with the accessibility bus and its Python client; they mount a
 # scratch drive of pictures made with e2fsprogs in a namespace of util-linux's
-# unshare.
+# unshare. One opens pictures through xdg-utils' xdg-open, as a desktop
+# without a portal does, which tells a file's type with `file`.
 TEST_PACKAGES = \
 	libgtest-dev \
 	libjpeg-turbo-progs \
@@ -57,7 +59,9 @@ TEST_PACKAGES = \
 	python3-pyatspi \
 	dbus-daemon \
 	e2fsprogs \
-	util-linux
+	util-linux \
+	xdg-utils \
+	file
 # Fuzzing: the release's clang, and the runtime of that clang's version
 # (libFuzzer and the sanitizers), whose package name carries the version.
 FUZZ_PACKAGES = \

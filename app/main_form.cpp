@@ -6,6 +6,7 @@
 #include <QShowEvent>
 #include <QString>
 #include <memory>
+#include <utility>
 
 #include "app/accessibility.h"
 #include "app/event_handler.h"
@@ -22,7 +23,8 @@ namespace vignettory {
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm() : Thumbnail_cache(std::make_shared<ThumbnailCache>()) {
+TMainForm::TMainForm(DesktopOpener open_url)
+    : Open_url(std::move(open_url)), Thumbnail_cache(std::make_shared<ThumbnailCache>()) {
     MainForm = this;
     setFont(form_font());
     const FormScale scale(font());
@@ -31,6 +33,7 @@ TMainForm::TMainForm() : Thumbnail_cache(std::make_shared<ThumbnailCache>()) {
     create_controls(scale);
     set_tab_order();
     connect_layout_handlers();
+    connect_item_handlers();
     describe_for_assistive_technology(*this);
     TreeView->setFocus();
 }

@@ -10,12 +10,17 @@
 
 #include <QEvent>
 #include <QShowEvent>
+#include <QSize>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/desktop_files.h"
+#include "thumbs/item_files.h"
 #include "thumbs/thumbnail_window.h"
 
 class QComboBox;
@@ -34,13 +39,14 @@ class ProgramLog;
 class TTreeNode;
 class TTreeView;
 
-class TMainForm : public QWidget, public ThumbnailWindow {
+class TMainForm : public QWidget, public ThumbnailWindow, public ItemFiles {
     Q_OBJECT
 
 public:
     // Lays the controls out and sets MainForm; FormCreate runs once the
-    // object is complete (see app/main.cpp).
-    TMainForm();
+    // object is complete (see app/main.cpp). Items' files are opened through
+    // `open_url`.
+    explicit TMainForm(DesktopOpener open_url = open_with_desktop);
     // Hides the window and runs FormDestroy before the controls go.
     ~TMainForm() override;
 
@@ -62,6 +68,7 @@ public:
     void rebild_thumb();
     void About_ButtonClick();
     void ShowLog_ButtonClick();
+    void ListViewActivate(int row);
 
     // Appends the time stamp, a blank and the message to the program log as
     // one entry. Main thread only; the way every routine of the program
@@ -79,6 +86,9 @@ public:
     void put_thumbnail(int index, const Picture& thumbnail) override;
     void put_thumbnail(int index, std::shared_ptr<const PackedPicture> thumbnail) override;
 
+    // The icon list's way to the items' files (see main_form_files.cpp).
+    QUrl offered_file(int row) noexcept override;
+
     // Read access for the program's checks and tests.
     const ProgramLog* program_log() const { return Program_log.get(); }
     const std::string& current_folder_path() const { return Current_folder_path; }
@@ -95,6 +105,8 @@ protected:
 private:
     void create_controls(const FormScale& scale);
     void create_top_row(const FormScale& scale);
+    QSize smallest_client_size(const FormScale& scale) const;
+    void lay_out_for(QSize client);
     void set_tab_order();
     void connect_layout_handlers();
     void connect_run_time_handlers();
@@ -103,11 +115,27 @@ private:
     void add_subfolders(TTreeNode& node, const std::vector<std::string>& names);
     void add_late_subfolders(TTreeNode& node, const std::vector<std::string>& names);
     void stop_thumb_thread();
+    void connect_item_handlers();
+    std::optional<QString> refusal_for(const std::string& path);
+
+    // The item that was current when a rebuild emptied the list, to be made
+    // current again when the worker adds it again.
+    struct KeptPlace {
+        std::string file_name;
+        bool selected = false;
+    };
+    std::optional<KeptPlace> place_to_keep() const;
+    void return_to_kept_place(const KeptPlace& place);
     void follow_screen_scale_changes();
     void follow_device_pixel_ratio_soon();
     void follow_device_pixel_ratio();
 
     std::string Current_folder_path;
+    // The folder whose files the icon list's items are; Current_folder_path
+    // is already the next one while a rebuild has not emptied the list yet.
+    std::string Listed_folder_path;
+    std::optional<KeptPlace> Kept_place;
+    DesktopOpener Open_url;
     // Squares kept across rebuilds; declared before the worker, so it outlives it.
     // Shared with the workers: one left behind on a stalled medium may still
     // keep a square when its call returns, after the window has gone.

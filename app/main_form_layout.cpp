@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's controls, at the positions of its design (pixels for a
 // font whose text is 13 pixels high, scaled to the actual font), and the
-// handlers bound to them.
+// handlers bound to them. On a screen too small for the design's window the
+// window is smaller (platform/screen_fit.h): the top row keeps its place and
+// size, and the folder tree and the icon list give up what the window lacks.
 
 #include <QComboBox>
 #include <QLabel>
 #include <QList>
 #include <QPushButton>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,12 +22,21 @@
 #include "app/main_form.h"
 #include "app/progress_bar.h"
 #include "platform/form_metrics.h"
+#include "platform/screen_fit.h"
 #include "thumbs/list_view.h"
 #include "thumbs/thumb_sizes.h"
 #include "tree/folder_listings.h"
 #include "tree/tree_view.h"
 
 namespace vignettory {
+
+namespace {
+
+// The client area of the design, in its pixels.
+constexpr int kDesignedWidth = 729;
+constexpr int kDesignedHeight = 583;
+
+}  // namespace
 
 void TMainForm::create_controls(const FormScale& scale) {
     create_top_row(scale);
@@ -33,6 +47,46 @@ void TMainForm::create_controls(const FormScale& scale) {
 
     ListView = new TListView(this);
     ListView->setGeometry(scale.rect(296, 32, 425, 545));
+
+    keep_fitting_its_screen(*this, scale.size(kDesignedWidth, kDesignedHeight),
+                            smallest_client_size(scale),
+                            [this](QSize client) { lay_out_for(client); });
+}
+
+// The top row whole, but for the progress bar, which may shrink to twice its
+// height; the panes no lower than Qt's views need. At that width the panes
+// still have far more than their views need.
+QSize TMainForm::smallest_client_size(const FormScale& scale) const {
+    const int right_margin = scale(kDesignedWidth) - ProgressBar->geometry().right() - 1;
+    const int top_row = ProgressBar->x() + 2 * ProgressBar->height() + right_margin;
+    const int panes_top = TreeView->y();
+    const int bottom_margin = scale(kDesignedHeight) - TreeView->geometry().bottom() - 1;
+    const int pane = std::max(TreeView->minimumSizeHint().height(),
+                              ListView->minimumSizeHint().height());
+    return {top_row, panes_top + pane + bottom_margin};
+}
+
+// The panes give up the width the window lacks in proportion to their
+// widths, the height in full; the gaps and margins stay. The progress bar
+// keeps its size unless the window is too narrow for it, and then ends as
+// far from the right edge as the design has it.
+void TMainForm::lay_out_for(QSize client) {
+    const FormScale scale(font());
+    const int narrower = scale(kDesignedWidth) - client.width();
+    const int lower = scale(kDesignedHeight) - client.height();
+
+    QRect tree = scale.rect(8, 32, 281, 545);
+    QRect list = scale.rect(296, 32, 425, 545);
+    const int tree_gives = narrower * tree.width() / (tree.width() + list.width());
+    tree.adjust(0, 0, -tree_gives, -lower);
+    list.adjust(-tree_gives, 0, -narrower, -lower);
+    TreeView->setGeometry(tree);
+    ListView->setGeometry(list);
+
+    QRect progress = scale.rect(448, 8, 270, 17);
+    const int right_margin = scale(kDesignedWidth) - progress.right() - 1;
+    progress.setRight(std::min(progress.right(), client.width() - right_margin - 1));
+    ProgressBar->setGeometry(progress);
 }
 
 void TMainForm::create_top_row(const FormScale& scale) {

@@ -3,9 +3,12 @@
 // change rebuilds the icon list and starts a new worker for it.
 
 #include <QComboBox>
+#include <QItemSelectionModel>
+#include <QModelIndex>
 #include <QString>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -19,6 +22,7 @@
 #include "thumbs/list_view.h"
 #include "thumbs/make_thumbnails_in_folder_thread.h"
 #include "thumbs/picture/pixels/placeholder.h"
+#include "thumbs/thumbnail_list_model.h"
 #include "thumbs/thumb_sizes.h"
 #include "tree/tree_view.h"
 
@@ -53,7 +57,10 @@ void TMainForm::rebild_thumb() {
         Thumb_thread->Window = this;
         Thumb_thread->Cache = Thumbnail_cache;
         // The old worker has ended, so nothing refers to the old items and pictures any more.
+        std::optional<KeptPlace> place = place_to_keep();
         ListView->Items().clear();
+        Listed_folder_path = Current_folder_path;
+        Kept_place = std::move(place);
         if (Thumb_ImageList) {
             ListView->SetLargeImages(nullptr);
             Thumb_ImageList.reset();
@@ -93,6 +100,36 @@ void TMainForm::stop_thumb_thread() {
 
 void TMainForm::add_file_item(const std::string& name) {
     ListView->Items().append(name);
+    if (Kept_place && Kept_place->file_name == name) {
+        const KeptPlace place = std::move(*Kept_place);
+        Kept_place.reset();
+        return_to_kept_place(place);
+    }
+}
+
+// A rebuild of the folder already shown (a new size, a new screen scale)
+// keeps the user's place; another folder starts at the top.
+std::optional<TMainForm::KeptPlace> TMainForm::place_to_keep() const {
+    if (Current_folder_path != Listed_folder_path) return std::nullopt;
+    const QItemSelectionModel* selection = ListView->selectionModel();
+    // The list is still being filled and its place not reached yet, unless
+    // the user chose another item meanwhile.
+    if (Kept_place && !selection->hasSelection()) return Kept_place;
+    const QModelIndex current = ListView->currentIndex();
+    if (!current.isValid()) return std::nullopt;
+    return KeptPlace{ListView->Items().file_name(current.row()), selection->isSelected(current)};
+}
+
+void TMainForm::return_to_kept_place(const KeptPlace& place) {
+    // An item the user chose while the list was filling stays chosen.
+    QItemSelectionModel* selection = ListView->selectionModel();
+    if (selection->hasSelection()) return;
+    ThumbnailListModel& items = ListView->Items();
+    items.announce_pending();
+    const QModelIndex index = items.index(items.count() - 1);
+    selection->setCurrentIndex(index, place.selected ? QItemSelectionModel::ClearAndSelect
+                                                     : QItemSelectionModel::NoUpdate);
+    ListView->scrollTo(index);
 }
 
 int TMainForm::file_item_count() const {

@@ -4,12 +4,14 @@
 // the real main window on the offscreen platform, shows DIR at EDGE pixels
 // (one of the size selector's choices, 64 by default) and prints
 //   items=N thumbnails=N listed_s=X done_s=Y peak_mb=Z ratio=R packed_kb=K
-//   cpu_s=C longest_stall_s=S
+//   cpu_s=C longest_stall_s=S first_screen_s=F
 // items listed, thumbnails made, seconds from the rebuild to the end of the
 // listing and to the end of the worker, the peak resident memory, the device
 // pixel ratio (QT_SCALE_FACTOR sets it), the image list's packed bytes per
-// thumbnail, the CPU time of the whole process, and the longest time the main
-// thread went without serving its events (bench/stall_probe.h). With
+// thumbnail, the CPU time of the whole process, the longest time the main
+// thread went without serving its events (bench/stall_probe.h), and the
+// seconds from the rebuild until the list held a screenful of items (-1 for
+// a folder with fewer). With
 // --revisit it then shows OTHER and DIR again in the same window and adds
 //   other_done_s=X revisit_done_s=Y
 // the seconds from each of those rebuilds to the end of its worker; memory,
@@ -29,6 +31,7 @@
 // "busy=N ", then the median listing times and their ratio:
 //   listed_s idle=X busy=Y ratio=Z
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -36,6 +39,7 @@
 #include <QImage>
 #include <QObject>
 #include <QScrollBar>
+#include <QSize>
 #include <QSizeF>
 #include <QTimer>
 #include <QWidget>
@@ -256,6 +260,20 @@ int main(int argc, char** argv) {
 
     QElapsedTimer clock;
     double listed_s = -1;
+    // A screenful: the items that the icon list shows at once at its size,
+    // with the grid that the folder's rebuild set.
+    const auto screenful = [&form] {
+        const QSize grid = form.ListView->gridSize();
+        const QSize viewport = form.ListView->viewport()->size();
+        if (grid.width() <= 0 || grid.height() <= 0) return 1;
+        return std::max(1, viewport.width() / grid.width()) *
+               std::max(1, (viewport.height() + grid.height() - 1) / grid.height());
+    };
+    double first_screen_s = -1;
+    QObject::connect(&form.ListView->Items(), &QAbstractItemModel::rowsInserted, [&] {
+        if (first_screen_s >= 0 || form.ListView->Items().rowCount() < screenful()) return;
+        first_screen_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    });
     QObject::connect(&form.ListView->Items(), &ThumbnailListModel::listing_finished,
                      [&] {
                          if (listed_s >= 0) return;  // the first visit's listing only
@@ -278,9 +296,9 @@ int main(int argc, char** argv) {
         revisit_done_s = show_folder(application, form, node);
     }
     std::printf("items=%d thumbnails=%d listed_s=%.3f done_s=%.3f peak_mb=%.1f ratio=%.2f packed_kb=%.1f "
-                "cpu_s=%.3f longest_stall_s=%.3f",
+                "cpu_s=%.3f longest_stall_s=%.3f first_screen_s=%.3f",
                 items, thumbnails, listed_s, done_s, test::peak_megabytes(), ratio, packed_kb,
-                bench::cpu_seconds(), stalls.longest_stall_s());
+                bench::cpu_seconds(), stalls.longest_stall_s(), first_screen_s);
     if (!other_folder.empty()) {
         std::printf(" other_done_s=%.3f revisit_done_s=%.3f", other_done_s, revisit_done_s);
     }

@@ -3,11 +3,13 @@
 
 #include <QPlainTextEdit>
 #include <QShowEvent>
+#include <QSize>
 #include <QString>
 #include <QTextDocument>
 #include <QWidget>
 
 #include "platform/form_metrics.h"
+#include "platform/screen_fit.h"
 #include "platform/window_placement.h"
 
 namespace vignettory {
@@ -29,6 +31,10 @@ TLogForm::TLogForm(QWidget* parent) : QDialog(parent) {
     LogMemo->setReadOnly(false);
     LogMemo->setAccessibleName(QStringLiteral("Program log"));
     LogMemo->setFocus();
+    // The text box fills the window at whatever size fits the screen.
+    keep_fitting_its_screen(*this, size(), LogMemo->minimumSizeHint(), [this](QSize client) {
+        LogMemo->setGeometry(0, 0, client.width(), client.height());
+    });
 }
 
 TLogForm::~TLogForm() {

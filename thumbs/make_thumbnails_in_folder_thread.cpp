@@ -112,7 +112,10 @@ void Tmake_thumbnails_in_folder::list_folder(ReadAhead& read_ahead) {
     // A missing folder, a file in its place or one that cannot be read lists
     // nothing and says nothing.
     if (!DirectorySearch::folder_exists(Folder_path)) return;
-    DirectorySearch search(Folder_path, DirectorySearch::Wanted::non_folders);
+    // The whole folder is read and put in order before its first entry is
+    // handed over; a stop meanwhile ends the listing with nothing added.
+    DirectorySearch search(Folder_path, DirectorySearch::Wanted::non_folders,
+                           {.stop_asked = [this] { return Terminated(); }, .collation_locale = {}});
     if (!search.started()) return;
     for (auto entry = search.next(); entry; entry = search.next()) {
         entry_name_ = std::move(entry->name);

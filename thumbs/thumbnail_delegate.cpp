@@ -2,21 +2,54 @@
 #include "thumbs/thumbnail_delegate.h"
 
 #include <QApplication>
+#include <QChar>
+#include <QFont>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QModelIndex>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTransform>
 #include <QWidget>
+#include <Qt>
+#include <QtMath>
+#include <algorithm>
 #include <cmath>
+
+#include "thumbs/caption_layout.h"
 
 namespace vignettory {
 namespace {
+
+// Room between neighbouring items.
+constexpr int kItemGap = 8;
+
+const QStyle& style_of(const QWidget* widget) {
+    return *(widget != nullptr ? widget->style() : QApplication::style());
+}
+
+// The room the style leaves on either side of a caption's lines.
+int text_margin(const QStyle& style, const QWidget* widget) {
+    return style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+}
+
+// The lines of the caption of an item whose option is filled in: two, or as
+// many as it needs for the item with the focus.
+QStringList lines_of(const QStyleOptionViewItem& item) {
+    const int width = item.rect.width() - 2 * text_margin(style_of(item.widget), item.widget);
+    const int lines = item.state & QStyle::State_HasFocus ? kEveryLine : kCaptionLines;
+    return caption_lines(item.text, item.font, width, lines);
+}
 
 // What the style does to a picture of an item that is selected or disabled.
 QPixmap as_the_style_shows(const QPixmap& picture, const QStyleOptionViewItem& option,
@@ -77,13 +110,52 @@ void draw_at_item_size(QPainter& painter, const QRect& area, const QPixmap& pict
 
 }  // namespace
 
+QSize ThumbnailDelegate::grid_size(int edge, const QFont& font, const QStyle& style) {
+    const QFontMetrics metrics(font);
+    // An item is wide enough for a camera's file name on one line, and so for
+    // a phone's, about twice as long, on two.
+    const qreal camera_name = QFontMetricsF(font).horizontalAdvance(QStringLiteral("DSC_0000.JPG"));
+    const int caption = qCeil(camera_name) + 2 * text_margin(style, nullptr);
+    return {std::max(edge, caption) + kItemGap, edge + metrics.lineSpacing() * kCaptionLines + kItemGap};
+}
+
+QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    // The style's size for a picture over two lines of text: the same for
+    // every item, whatever its caption and whether its picture is there yet.
+    QStyleOptionViewItem item = option;
+    item.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    item.text = QStringList(kCaptionLines, QStringLiteral("X")).join(QChar::LineSeparator);
+    const QStyle& style = style_of(option.widget);
+    QSize size = style.sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), option.widget);
+    size.setWidth(grid_size(option.decorationSize.width(), option.font, style).width() - kItemGap);
+    return size;
+}
+
+QStringList ThumbnailDelegate::caption_lines(const QStyleOptionViewItem& option,
+                                             const QModelIndex& index) const {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    return lines_of(item);
+}
+
 void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
+    const QStringList lines = lines_of(item);
+    // The lines as they are, one below the other, none wrapped or elided again.
+    item.text = lines.join(QChar::LineSeparator);
+    item.features &= ~QStyleOptionViewItem::WrapText;
+    item.textElideMode = Qt::ElideNone;
+    const int more_lines = static_cast<int>(lines.size()) - kCaptionLines;
+    if (more_lines > 0) item.rect.setHeight(item.rect.height() + more_lines * QFontMetrics(item.font).height());
+    if (item.state & QStyle::State_HasFocus) {
+        // Over whatever lies below, and the same when painted again on top.
+        painter->fillRect(item.rect, item.palette.brush(QPalette::Base));
+    }
     const QPixmap picture = index.data(Qt::DecorationRole).value<QPixmap>();
     const QWidget* widget = item.widget;
-    const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    const QStyle* style = &style_of(widget);
     if (picture.isNull()) {
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
         return;

@@ -10,9 +10,12 @@
 // items not yet announced, so nothing but the view's repaint rate changes.
 
 #include <QAbstractListModel>
+#include <QMimeData>
 #include <QModelIndex>
+#include <QModelIndexList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QVariant>
 #include <cstddef>
@@ -23,6 +26,7 @@
 
 namespace vignettory {
 
+class ItemFiles;
 class TImageList;
 
 class ThumbnailListModel : public QAbstractListModel {
@@ -33,6 +37,15 @@ public:
     // What the view sees.
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+
+    // An item can be dragged out: its file goes as a file: URL, to be copied
+    // (never moved) by whoever takes it. A file that is not offered gives no
+    // data, and no drag starts.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+    void offer_files(ItemFiles* files) { files_ = files; }
 
     // What the program works with: every item, announced to the view or not.
     int count() const { return static_cast<int>(items_.size()); }
@@ -67,6 +80,7 @@ private:
     std::vector<Item> items_;
     int announced_ = 0;
     const TImageList* images_ = nullptr;
+    ItemFiles* files_ = nullptr;
     QTimer announce_timer_;
 };
 

@@ -82,4 +82,12 @@ bool stat_deep(const std::string& path, struct stat& info) {
     return ::fstatat(folder.fd(), rest.c_str(), &info, 0) == 0;
 }
 
+bool statx_deep(const std::string& path, unsigned int mask, struct statx& info) {
+    if (path.size() < PATH_MAX) return ::statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, mask, &info) == 0;
+    FolderOnTheWay folder;
+    std::string rest;
+    if (!walk_to_last_piece(path, folder, rest)) return false;
+    return ::statx(folder.fd(), rest.c_str(), AT_STATX_SYNC_AS_STAT, mask, &info) == 0;
+}
+
 }  // namespace vignettory

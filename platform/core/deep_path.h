@@ -20,4 +20,8 @@ int open_deep(const std::string& path, int flags);
 // As stat(2), following symbolic links: false with errno set on failure.
 bool stat_deep(const std::string& path, struct stat& info);
 
+// As statx(2) asked for `mask`, following symbolic links and synchronising
+// as stat(2) does: false with errno set on failure.
+bool statx_deep(const std::string& path, unsigned int mask, struct statx& info);
+
 }  // namespace vignettory

@@ -3,12 +3,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/core/deep_path.h"
 #include "platform/core/kept_errno.h"
+#include "platform/core/name_order.h"
 
 namespace vignettory {
 
@@ -32,14 +34,17 @@ DIR* open_folder(const std::string& folder_path) {
 
 }  // namespace
 
-DirectorySearch::DirectorySearch(const std::string& folder_path, Wanted wanted)
-    : dir_(open_folder(folder_path)), wanted_(wanted) {}
+DirectorySearch::DirectorySearch(const std::string& folder_path, Wanted wanted, Options options)
+    : dir_(open_folder(folder_path)), started_(dir_ != nullptr), wanted_(wanted), options_(std::move(options)) {}
 
-DirectorySearch::~DirectorySearch() {
+DirectorySearch::~DirectorySearch() { close(); }
+
+void DirectorySearch::close() {
     if (dir_ == nullptr) return;
     // An error report may read errno after the search is gone.
     const KeptErrno kept;
     ::closedir(dir_);
+    dir_ = nullptr;
 }
 
 bool DirectorySearch::folder_exists(const std::string& path) {
@@ -49,17 +54,52 @@ bool DirectorySearch::folder_exists(const std::string& path) {
 }
 
 std::optional<DirectoryEntry> DirectorySearch::next() {
-    if (dir_ == nullptr || failed_) return std::nullopt;
+    if (!started_) return std::nullopt;
+    if (!read_) read_all();
+    if (next_ == order_.size()) {
+        errno = read_error_;
+        return std::nullopt;
+    }
+    const std::size_t at = order_[next_++];
+    return DirectoryEntry{std::move(names_[at]), folders_[at]};
+}
+
+void DirectorySearch::read_all() {
+    read_ = true;
+    const auto stop_asked = [this] { return options_.stop_asked && options_.stop_asked(); };
     for (;;) {
+        if (stop_asked()) {
+            stopped_ = true;
+            break;
+        }
         errno = 0;
         const dirent* entry = ::readdir(dir_);
         if (entry == nullptr) {
-            failed_ = errno != 0;
-            return std::nullopt;
+            read_error_ = errno;
+            failed_ = read_error_ != 0;
+            break;
         }
         if (is_dot_or_dot_dot(entry->d_name)) continue;
         const bool folder = is_folder(*entry);
-        if (wanted(folder)) return DirectoryEntry{entry->d_name, folder};
+        if (!wanted(folder)) continue;
+        names_.emplace_back(entry->d_name);
+        folders_.push_back(folder);
+    }
+    // Nothing more is read: the descriptor goes back now, not when the
+    // caller is done with the entries.
+    close();
+    if (!stopped_) {
+        const std::string locale =
+            options_.collation_locale ? *options_.collation_locale : collation_locale_from_environment();
+        if (std::optional<std::vector<std::size_t>> order = natural_order(names_, locale, stop_asked)) {
+            order_ = std::move(*order);
+        } else {
+            stopped_ = true;
+        }
+    }
+    if (stopped_) {
+        names_.clear();
+        folders_.clear();
     }
 }
 

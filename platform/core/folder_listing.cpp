@@ -3,14 +3,13 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <mutex>
 #include <optional>
-#include <pthread.h>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "platform/core/all_signals_blocked.h"
 #include "platform/core/directory_search.h"
 
 namespace vignettory {
@@ -22,28 +21,6 @@ struct FolderListing::Box {
     std::vector<std::string> names;
     std::function<void()> when_done;
 };
-
-namespace {
-
-// Signals go to the threads that can act on them: one stuck in the kernel
-// would hold a SIGTERM meant to close the windows for as long as it is stuck.
-// A new thread starts with its creator's mask, so it is set around the start.
-class AllSignalsBlocked {
-public:
-    AllSignalsBlocked() {
-        sigset_t all;
-        sigfillset(&all);
-        ::pthread_sigmask(SIG_SETMASK, &all, &previous_);
-    }
-    ~AllSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
-    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
-
-private:
-    sigset_t previous_;
-};
-
-}  // namespace
 
 std::vector<std::string> read_subfolders(const std::string& folder_path) {
     std::vector<std::string> names;

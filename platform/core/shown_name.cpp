@@ -65,11 +65,25 @@ bool misleads(char32_t code) {
            (code >= 0x2066 && code <= 0x2069);
 }
 
-// Format characters that show as nothing at all, so that "a.jpg" and the
-// same name with one of them inside would look alike.
+// Characters that show as nothing at all, so that "a.jpg" and the same name
+// with one of them inside would look alike: format characters, the
+// combining grapheme joiner, the Hangul fillers, the Mongolian vowel
+// separator, the variation selectors and the tag characters.
 bool invisible(char32_t code) {
-    return code == 0x00ad || (code >= 0x200b && code <= 0x200d) || (code >= 0x2060 && code <= 0x2064) ||
-           code == 0xfeff;
+    return code == 0x00ad || code == 0x034f || code == 0x115f || code == 0x1160 || code == 0x180e ||
+           (code >= 0x200b && code <= 0x200d) || (code >= 0x2060 && code <= 0x2064) || code == 0x3164 ||
+           (code >= 0xfe00 && code <= 0xfe0f) || code == 0xfeff || code == 0xffa0 ||
+           (code >= 0xe0000 && code <= 0xe007f);
+}
+
+// \u and four hex digits, or \U and eight past U+FFFF, so that no escape
+// reads as a shorter one followed by digits of the name.
+void append_code_point(std::string& shown, char32_t code) {
+    if (code > 0xffff) {
+        append_hex(shown, 'U', static_cast<unsigned>(code), 8);
+    } else {
+        append_hex(shown, 'u', static_cast<unsigned>(code), 4);
+    }
 }
 
 void append_ascii(std::string& shown, char c) {
@@ -104,7 +118,7 @@ std::string shown_name(std::string_view name) {
             const std::string_view sequence = name.substr(0, length);
             const char32_t code = code_point_of(sequence);
             if (misleads(code) || invisible(code)) {
-                append_hex(shown, 'u', static_cast<unsigned>(code), 4);
+                append_code_point(shown, code);
             } else {
                 shown += sequence;
             }

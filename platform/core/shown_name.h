@@ -21,8 +21,10 @@ namespace vignettory {
 // - the C1 controls (U+0080 to U+009F), the line and paragraph separators
 //   (U+2028, U+2029) and the bidirectional controls (U+061C, U+200E, U+200F,
 //   U+202A to U+202E, U+2066 to U+2069) as \u followed by four hex digits;
-// - the invisible format characters (U+00AD, U+200B to U+200D, U+2060 to
-//   U+2064, U+FEFF) as \u followed by four hex digits, too;
+// - the characters that show as nothing (U+00AD, U+034F, U+115F, U+1160,
+//   U+180E, U+200B to U+200D, U+2060 to U+2064, U+3164, U+FE00 to U+FE0F,
+//   U+FEFF, U+FFA0) as \u followed by four hex digits, too, and the tag
+//   characters (U+E0000 to U+E007F) as \U followed by eight;
 // - each byte that is not part of a valid UTF-8 sequence as \x and its two
 //   hex digits, so "caf\xe9.jpg" and "caf\xe8.jpg" differ;
 // - the backslash as \\, so that a name spelled "caf\xe9.jpg" differs from

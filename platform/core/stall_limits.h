@@ -27,4 +27,9 @@ inline constexpr std::chrono::milliseconds kLeftBehindPoll{20};
 // through a dead share cannot pile up threads without end.
 inline constexpr int kListingsLeftRunning = 8;
 
+// How many looks at a file the main thread gave up on may be left running
+// at once (see platform/core/regular_file_check.h); past this, a file on a
+// medium that does not answer is not looked at until one of them has ended.
+inline constexpr int kFileChecksLeftRunning = 4;
+
 }  // namespace vignettory::limits

@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/syscall.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -47,10 +48,13 @@ protected:
         fs::create_symlink(folder_ + "gone", folder_ + "dangling-link");
     }
 
-    // Name and kind of every entry, in the order the search gives them.
-    static std::vector<DirectoryEntry> list(const std::string& path, DirectorySearch::Wanted wanted) {
+    // Name and kind of every entry, in the order the search gives them, in
+    // the root collation's order unless told otherwise.
+    static std::vector<DirectoryEntry> list(const std::string& path, DirectorySearch::Wanted wanted,
+                                            DirectorySearch::Options options = {.stop_asked = {},
+                                                                                .collation_locale = ""}) {
         std::vector<DirectoryEntry> entries;
-        DirectorySearch search(path, wanted);
+        DirectorySearch search(path, wanted, std::move(options));
         EXPECT_TRUE(search.started());
         while (auto entry = search.next()) entries.push_back(*entry);
         EXPECT_FALSE(search.failed());
@@ -58,10 +62,16 @@ protected:
         return entries;
     }
 
-    // The names as readdir yields them, "." and ".." left out.
-    std::vector<std::string> readdir_order() const {
+    static std::vector<std::string> names_of(const std::vector<DirectoryEntry>& entries) {
         std::vector<std::string> names;
-        DIR* dir = ::opendir(folder_.c_str());
+        for (const DirectoryEntry& entry : entries) names.push_back(entry.name);
+        return names;
+    }
+
+    // The names as readdir yields them, "." and ".." left out.
+    static std::vector<std::string> readdir_order(const std::string& path) {
+        std::vector<std::string> names;
+        DIR* dir = ::opendir(path.c_str());
         while (const dirent* entry = ::readdir(dir))
             if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
                 names.push_back(entry->d_name);
@@ -73,19 +83,58 @@ protected:
     std::string folder_;
 };
 
-TEST_F(DirectorySearchTest, ReportsEveryEntryInReaddirOrderWithItsKind) {
+TEST_F(DirectorySearchTest, ReportsEveryEntryInNaturalOrderWithItsKind) {
     const std::vector<DirectoryEntry> entries = list(folder_, DirectorySearch::Wanted::everything);
-    std::vector<std::string> names;
     std::map<std::string, bool> is_folder;
-    for (const DirectoryEntry& entry : entries) {
-        names.push_back(entry.name);
-        is_folder[entry.name] = entry.is_folder;
-    }
-    EXPECT_EQ(names, readdir_order());
+    for (const DirectoryEntry& entry : entries) is_folder[entry.name] = entry.is_folder;
+    EXPECT_EQ(names_of(entries), (std::vector<std::string>{
+        ".hidden-file", ".hidden-sub", kNonUtf8, kNonUtf8 + ".bmp", "dangling-link", "link-to-file",
+        "link-to-folder", "no-extension", "picture.jpg", "sub"}));
     EXPECT_EQ(is_folder, (std::map<std::string, bool>{
         {"sub", true}, {".hidden-sub", true}, {kNonUtf8, true}, {"link-to-folder", true},
         {"picture.jpg", false}, {".hidden-file", false}, {"no-extension", false},
         {kNonUtf8 + ".bmp", false}, {"link-to-file", false}, {"dangling-link", false}}));
+}
+
+// The file system's own order is no order a person looks for: ext4 lists by
+// a hash of the name, tmpfs newest first, FAT by slot. Made in a scrambled
+// order, the folder still comes out in the order a file manager shows.
+TEST_F(DirectorySearchTest, ComesInNaturalOrderWhateverOrderTheFolderWasMadeIn) {
+    const std::vector<std::string> shown = {
+        "\xc3\x84lteres.jpg", "DSC_0002.JPG", "DSC_0010.JPG", "DSC_0021.JPG", "DSC_0100.JPG", "DSC_0101.JPG",
+        "IMG_2.jpg", "img_9.jpg", "IMG_10.jpg", "IMG_0042.JPG", "IMG_42.jpg", "IMG_100.jpg",
+        "photo.jpg", "Photo (2).jpg", "photo (10).jpg",
+        "trip 9.bmp", "Trip 10.bmp", "trip 11.bmp",
+        "Zebra.jpg"};
+    for (const std::string& base : {std::string("/dev/shm"), fs::temp_directory_path().string()}) {
+        if (!fs::is_directory(base)) continue;
+        const test::ScratchFolder scratch(base);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            // Every seventh name in turn, round the list: a fixed scramble.
+            test::write_bytes(scratch.file(shown[(i * 7) % shown.size()]), test::text_bytes("x"));
+        }
+        ASSERT_NE(readdir_order(scratch.path()), shown) << base << " lists in order by itself";
+        EXPECT_EQ(names_of(list(scratch.path(), DirectorySearch::Wanted::non_folders,
+                                {.stop_asked = {}, .collation_locale = "de_DE"})),
+                  shown)
+            << base;
+    }
+}
+
+TEST_F(DirectorySearchTest, AStopWhileTheFolderIsReadEndsItWithNothing) {
+    for (const int asks_before_the_stop : {0, 3}) {
+        int asked = 0;
+        DirectorySearch search(folder_, DirectorySearch::Wanted::everything,
+                               {.stop_asked = [&] { return asked++ == asks_before_the_stop; },
+                                .collation_locale = ""});
+        EXPECT_FALSE(search.next().has_value()) << asks_before_the_stop;
+        EXPECT_TRUE(search.stopped()) << asks_before_the_stop;
+        EXPECT_FALSE(search.failed());
+    }
+    DirectorySearch search(folder_, DirectorySearch::Wanted::everything,
+                           {.stop_asked = [] { return false; }, .collation_locale = ""});
+    EXPECT_TRUE(search.next().has_value());
+    EXPECT_FALSE(search.stopped());
 }
 
 TEST_F(DirectorySearchTest, GivesOnlyWhatIsWanted) {

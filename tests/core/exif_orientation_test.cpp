@@ -43,11 +43,15 @@ struct OrderCase {
 
 class ExifByteOrders : public testing::TestWithParam<OrderCase> {};
 
-TEST_P(ExifByteOrders, GiveEachOfTheEightValues) {
-    for (std::uint16_t value = 1; value <= 8; ++value) {
-        SCOPED_TRACE("value " + std::to_string(value));
-        EXPECT_EQ(read_orientation(test::orientation_exif(GetParam().order, value)),
-                  static_cast<Orientation>(value));
+// TIFF has the tag as one SHORT; some writers store one LONG or SLONG, which
+// other readers take as the same number.
+TEST_P(ExifByteOrders, GiveEachOfTheEightValuesAsShortLongOrSignedLong) {
+    for (const std::uint16_t type : {test::kShort, test::kLong, test::kSignedLong}) {
+        for (std::uint16_t value = 1; value <= 8; ++value) {
+            SCOPED_TRACE("type " + std::to_string(type) + " value " + std::to_string(value));
+            EXPECT_EQ(read_orientation(test::orientation_exif(GetParam().order, value, type)),
+                      static_cast<Orientation>(value));
+        }
     }
 }
 
@@ -133,14 +137,35 @@ INSTANTIATE_TEST_SUITE_P(Segments, ExifMalformed, testing::Values(
         l.entries = {kMake};
         l.ifd1_entries = {IfdEntry{kOrientationTag, test::kShort, 1, 6}};
     })},
-    MalformedCase{"tag_of_type_long", with_layout([](ExifLayout& l) { l.entries[0].type = test::kLong; })},
     MalformedCase{"tag_of_type_ascii", with_layout([](ExifLayout& l) { l.entries[0].type = test::kAscii; })},
+    MalformedCase{"tag_of_type_signed_short", with_layout([](ExifLayout& l) { l.entries[0].type = test::kSignedShort; })},
+    MalformedCase{"tag_of_type_byte", with_layout([](ExifLayout& l) { l.entries[0].type = 1; })},
     MalformedCase{"tag_with_two_values", with_layout([](ExifLayout& l) { l.entries[0].count = 2; })},
     MalformedCase{"tag_with_no_value", with_layout([](ExifLayout& l) { l.entries[0].count = 0; })},
+    MalformedCase{"long_with_two_values", with_layout([](ExifLayout& l) {
+        l.entries[0].type = test::kLong;
+        l.entries[0].count = 2;
+    })},
+    MalformedCase{"signed_long_with_no_value", with_layout([](ExifLayout& l) {
+        l.entries[0].type = test::kSignedLong;
+        l.entries[0].count = 0;
+    })},
     MalformedCase{"value_0", test::orientation_exif(ByteOrder::Intel, 0)},
     MalformedCase{"value_9", test::orientation_exif(ByteOrder::Motorola, 9)},
     MalformedCase{"value_262", test::orientation_exif(ByteOrder::Intel, 0x0106)},
-    MalformedCase{"value_65535", test::orientation_exif(ByteOrder::Motorola, 0xffff)}),
+    MalformedCase{"value_65535", test::orientation_exif(ByteOrder::Motorola, 0xffff)},
+    // A long counts as all four bytes: one half alone would read 6 or 1 here.
+    MalformedCase{"long_value_0", test::orientation_exif(ByteOrder::Motorola, 0, test::kLong)},
+    MalformedCase{"long_value_9", test::orientation_exif(ByteOrder::Intel, 9, test::kLong)},
+    MalformedCase{"long_value_262", test::orientation_exif(ByteOrder::Intel, 0x0106, test::kLong)},
+    MalformedCase{"long_value_65536", test::orientation_exif(ByteOrder::Motorola, 0x10000, test::kLong)},
+    MalformedCase{"long_value_65542", test::orientation_exif(ByteOrder::Intel, 0x10006, test::kLong)},
+    MalformedCase{"long_value_65542_big_endian", test::orientation_exif(ByteOrder::Motorola, 0x10006, test::kLong)},
+    MalformedCase{"long_value_393216_big_endian", test::orientation_exif(ByteOrder::Motorola, 0x60000, test::kLong)},
+    MalformedCase{"signed_long_value_9", test::orientation_exif(ByteOrder::Motorola, 9, test::kSignedLong)},
+    MalformedCase{"signed_long_value_minus_6", test::orientation_exif(ByteOrder::Intel, 0xfffffffa, test::kSignedLong)},
+    MalformedCase{"signed_long_value_65542_big_endian",
+                  test::orientation_exif(ByteOrder::Motorola, 0x10006, test::kSignedLong)}),
     test::ParamName{});
 
 }  // namespace

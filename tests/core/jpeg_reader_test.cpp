@@ -418,6 +418,20 @@ TEST_F(JpegTest, FirstExifSegmentCounts) {
     EXPECT_TRUE(test::same_pixels(read_jpeg_scaled(path, 21).picture, turned_clockwise(djpeg(jpeg, false))));
 }
 
+// Some writers store the tag as one SLONG; other readers turn such files.
+TEST_F(JpegTest, OrientationStoredAsSignedLongTurns) {
+    const fs::path jpeg = make_jpeg("stored", 21, 13, false, "");
+    const Picture turned = turned_clockwise(djpeg(jpeg, false));
+    for (const auto order : {test::ByteOrder::Intel, test::ByteOrder::Motorola}) {
+        SCOPED_TRACE(order == test::ByteOrder::Intel ? "intel" : "motorola");
+        const fs::path path = file("signed_long.jpg");
+        write_bytes(path, test::with_app1(read_bytes(jpeg), test::orientation_exif(order, 6, test::kSignedLong)));
+        const ScaledPicture result = read_jpeg_scaled(path, 21);
+        EXPECT_EQ(result.source_width, 13);
+        EXPECT_TRUE(test::same_pixels(result.picture, turned));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Pictures whose shorter side fits to 0: nothing of them shows, but they are
 // decoded all the same, so that a file libjpeg cannot decode fails the load.

@@ -50,6 +50,20 @@ INSTANTIATE_TEST_SUITE_P(Names, ShownName, testing::Values(
     NameCase{"NeighboursOfTheInvisibleCharactersStay",
              "\xe2\x80\x8a\xe2\x80\x90\xe2\x81\x9f\xef\xbb\xbe\xc2\xac\xc2\xae",
              "\xe2\x80\x8a\xe2\x80\x90\xe2\x81\x9f\xef\xbb\xbe\xc2\xac\xc2\xae"},
+    NameCase{"CombiningGraphemeJoiner", "a\xcd\x8f.jpg", "a\\u034f.jpg"},
+    NameCase{"HangulFillers", "\xe1\x85\x9f\xe1\x85\xa0\xe3\x85\xa4\xef\xbe\xa0",
+             "\\u115f\\u1160\\u3164\\uffa0"},
+    NameCase{"MongolianVowelSeparator", "a\xe1\xa0\x8e.jpg", "a\\u180e.jpg"},
+    NameCase{"VariationSelectors", "a\xef\xb8\x80\xef\xb8\x8f.jpg", "a\\ufe00\\ufe0f.jpg"},
+    // The emoji presentation selector too: two names that differ only in it look alike.
+    NameCase{"PresentationSelectorAfterAnEmoji", "\xe2\x9d\xa4\xef\xb8\x8f.jpg", "\xe2\x9d\xa4\\ufe0f.jpg"},
+    NameCase{"TagCharactersWithEightDigits", "a\xf3\xa0\x80\x81.jpg\xf3\xa0\x80\x80\xf3\xa0\x81\xbf",
+             "a\\U000e0001.jpg\\U000e0000\\U000e007f"},
+    NameCase{"NeighboursOfTheNewlyInvisibleStay",
+             "\xcd\x8e\xcd\x90\xe1\x85\x9e\xe1\x85\xa1\xe1\xa0\x90\xe3\x85\xa3\xe3\x85\xa5"
+             "\xef\xb7\xbc\xef\xb8\x90\xef\xbe\x9f\xef\xbe\xa1\xf3\xa0\x82\x80",
+             "\xcd\x8e\xcd\x90\xe1\x85\x9e\xe1\x85\xa1\xe1\xa0\x90\xe3\x85\xa3\xe3\x85\xa5"
+             "\xef\xb7\xbc\xef\xb8\x90\xef\xbe\x9f\xef\xbe\xa1\xf3\xa0\x82\x80"},
     NameCase{"Latin1Bytes", "caf\xe9.jpg", "caf\\xe9.jpg"},
     NameCase{"AnotherLatin1Byte", "caf\xe8.jpg", "caf\\xe8.jpg"},
     NameCase{"ALoneContinuationByte", "a\x80z", "a\\x80z"},

@@ -1,22 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Thumbnails kept across visits of a folder: an unchanged file's square comes
-// back from memory, a changed or failed one is made again, and the memory
-// bound evicts the square used least recently.
+// back from memory, a changed or failed one is made again, a file on another
+// medium is never taken for one seen before, and the memory bound evicts the
+// square used least recently.
 
 #include "thumbs/making/thumbnail_cache.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,12 +37,16 @@
 #include "tests/support/byte_files.h"
 #include "tests/support/colours.h"
 #include "tests/support/jpeg_files.h"
+#include "tests/support/loop_media.h"
 #include "tests/support/param_name.h"
 #include "tests/support/scratch_folder.h"
 #include "thumbs/making/cached_thumbnail.h"
+#include "thumbs/making/picture_readers.h"
+#include "thumbs/making/thumbnail_routine.h"
+#include "thumbs/picture/files/file_identity.h"
+#include "thumbs/picture/files/regular_file.h"
 #include "thumbs/picture/pixels/packed_picture.h"
 #include "thumbs/picture/pixels/picture.h"
-#include "thumbs/making/thumbnail_routine.h"
 
 namespace vignettory {
 namespace {
@@ -64,11 +80,16 @@ std::unique_ptr<ThumbnailCache> settled_cache(std::int64_t max_bytes = 1 << 20) 
     return cache;
 }
 
-RecordingHost visit(ThumbnailCache& cache, const ScratchFolder& folder, const std::string& name,
+RecordingHost visit(ThumbnailCache& cache, const std::string& folder_path, const std::string& name,
                     int edge = kEdge) {
     RecordingHost host;
-    process_image_in_folder(&cache, folder.path(), name, edge, host);
+    process_image_in_folder(&cache, folder_path, name, edge, host);
     return host;
+}
+
+RecordingHost visit(ThumbnailCache& cache, const ScratchFolder& folder, const std::string& name,
+                    int edge = kEdge) {
+    return visit(cache, folder.path(), name, edge);
 }
 
 void set_modification_time(const std::string& path, std::int64_t seconds) {
@@ -205,12 +226,107 @@ TEST(ThumbnailCache, JustChangedFileIsShownButNotKept) {
     EXPECT_EQ(cache.count(), 0u);
 }
 
-// ---- The memory bound ----
+// ---- What tells two files apart ----
 
 std::shared_ptr<const PackedPicture> packed_square(Rgb colour) {
     PicturePacker packer;
     return std::make_shared<const PackedPicture>(packer.pack(Picture(kEdge, kEdge, colour)));
 }
+
+// Every field of a key set, so that a field changed shows.
+ThumbnailKey full_key() {
+    ThumbnailKey key;
+    key.file = FileIdentity{.mount = 1, .file_system = 2, .device = 3, .inode = 4, .size = 5,
+                            .born_s = 6, .born_ns = 7, .modified_s = 8, .modified_ns = 9,
+                            .changed_s = 10, .changed_ns = 11};
+    key.reader = reader_for("picture.jpg");
+    key.edge = kEdge;
+    return key;
+}
+
+struct KeyChange {
+    const char* name;
+    void (*change)(ThumbnailKey&);
+    friend std::ostream& operator<<(std::ostream& out, const KeyChange& c) { return out << c.name; }
+};
+
+class KeyField : public testing::TestWithParam<KeyChange> {};
+
+TEST_P(KeyField, ChangedFindsNothingKept) {
+    const auto cache = settled_cache();
+    const ThumbnailKey kept = full_key();
+    cache->keep(kept, packed_square(test::kRed), std::chrono::system_clock::now());
+    ThumbnailKey other = kept;
+    GetParam().change(other);
+    EXPECT_FALSE(cache->holds(other));
+    EXPECT_EQ(cache->find(other), nullptr);
+    EXPECT_NE(cache->find(kept), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, KeyField, testing::Values(
+    KeyChange{"mount", [](ThumbnailKey& k) { k.file.mount = 0; }},
+    KeyChange{"file_system", [](ThumbnailKey& k) { k.file.file_system += 1; }},
+    KeyChange{"device", [](ThumbnailKey& k) { k.file.device += 1; }},
+    KeyChange{"inode", [](ThumbnailKey& k) { k.file.inode += 1; }},
+    KeyChange{"size", [](ThumbnailKey& k) { k.file.size += 1; }},
+    KeyChange{"birth_seconds", [](ThumbnailKey& k) { k.file.born_s += 1; }},
+    KeyChange{"birth_nanoseconds", [](ThumbnailKey& k) { k.file.born_ns += 1; }},
+    KeyChange{"modification_seconds", [](ThumbnailKey& k) { k.file.modified_s += 1; }},
+    KeyChange{"modification_nanoseconds", [](ThumbnailKey& k) { k.file.modified_ns += 1; }},
+    KeyChange{"change_seconds", [](ThumbnailKey& k) { k.file.changed_s += 1; }},
+    KeyChange{"change_nanoseconds", [](ThumbnailKey& k) { k.file.changed_ns += 1; }},
+    KeyChange{"reader", [](ThumbnailKey& k) { k.reader = reader_for("picture.bmp"); }},
+    KeyChange{"edge", [](ThumbnailKey& k) { k.edge += 1; }}),
+    test::ParamName());
+
+// A file looked up by its name has the identity of the same file opened, or
+// nothing kept would ever be found.
+TEST(FileIdentity, OfTheNameIsThatOfTheOpenFile) {
+    ScratchFolder folder;
+    const std::string path = folder.write("picture.bmp", test::solid_bmp(4, 4, test::kRed));
+    const RegularFile opened(path);
+    ASSERT_TRUE(opened.is_open());
+    EXPECT_EQ(identify_file(path), opened.identity());
+    errno = EILSEQ;
+    EXPECT_EQ(identify_file(folder.file("missing.bmp")), std::nullopt);
+    EXPECT_EQ(errno, EILSEQ);
+}
+
+// Folders deeper than the kernel's path limit: their squares are found, and
+// a broken file there is reported with the lines it gets anywhere else.
+class DeepFolderCache : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(DeepFolderCache, FindsKeptSquaresAndReportsAsElsewhere) {
+    const test::Bytes broken = test::text_bytes("not a picture\n");
+    ScratchFolder scratch;
+    const test::DeepFolder deep(scratch.path(), GetParam());
+    deep.write("picture.bmp", test::solid_bmp(40, 30, test::kRed));
+    deep.write("notes.jpg", broken);
+    ScratchFolder shallow;
+    shallow.write("notes.jpg", broken);
+    const auto cache = settled_cache();
+
+    const RecordingHost first = visit(*cache, deep.path(), "picture.bmp");
+    const RecordingHost second = visit(*cache, deep.path(), "picture.bmp");
+    ASSERT_EQ(first.squares.size(), 1u);
+    ASSERT_EQ(second.squares.size(), 1u);
+    EXPECT_EQ(second.squares[0], first.squares[0]);
+
+    errno = 0;
+    const RecordingHost elsewhere = visit(*cache, shallow, "notes.jpg");
+    errno = 0;
+    const RecordingHost there = visit(*cache, deep.path(), "notes.jpg");
+    ASSERT_EQ(elsewhere.calls.size(), 4u);
+    EXPECT_EQ(there.calls, elsewhere.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, DeepFolderCache,
+                         testing::Values(std::size_t{PATH_MAX}, std::size_t{3 * PATH_MAX + 100}),
+                         [](const testing::TestParamInfo<std::size_t>& depth) {
+                             return "at_least_" + std::to_string(depth.param) + "_bytes";
+                         });
+
+// ---- The memory bound ----
 
 ThumbnailKey key_of(std::uint64_t inode) {
     ThumbnailKey key;
@@ -274,6 +390,161 @@ TEST(ThumbnailCache, ThreadsShareOneCache) {
     EXPECT_FALSE(wrong);
     EXPECT_GT(cache->count(), 0u);
 }
+
+// ---- Media swapped under one device ----
+
+std::string hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", value);
+    return text;
+}
+
+// The colour at the middle of a square, as ffRRGGBB.
+std::string middle_of(const PackedPicture& square) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(square.edge) * static_cast<std::size_t>(square.edge));
+    PictureUnpacker().unpack(square, pixels.data(), square.edge);
+    return hex(pixels[static_cast<std::size_t>(square.edge / 2) * static_cast<std::size_t>(square.edge + 1)]);
+}
+
+std::string packed_colour(Rgb colour) {
+    return hex(0xff000000u | std::uint32_t{colour.r} << 16 | std::uint32_t{colour.g} << 8 | colour.b);
+}
+
+// Two cards made alike, one after the other in one card reader: a file of
+// the same name, inode, size and times, a picture of another colour, on file
+// systems of the UUIDs given.
+struct SwappedCards {
+    test::ScratchFolder scratch;
+    std::string first_image = scratch.file("first.img");
+    std::string second_image = scratch.file("second.img");
+    std::string mount_point = scratch.file("card");
+    test::Bytes second_bytes = test::solid_bmp(40, 30, test::kGreen);
+
+    SwappedCards(const std::string& first_uuid, const std::string& second_uuid) {
+        const struct {
+            const char* name;
+            std::string uuid;
+            test::Bytes bytes;
+        } cards[] = {{"first", first_uuid, test::solid_bmp(40, 30, test::kRed)},
+                     {"second", second_uuid, second_bytes}};
+        for (const auto& card : cards) {
+            const std::string folder = scratch.file(std::string(card.name) + "/");
+            std::filesystem::create_directory(folder);
+            test::write_bytes(folder + "card.bmp", card.bytes);
+            test::make_ext4_image(folder, scratch.file(std::string(card.name) + ".img"), 1024, card.uuid,
+                                  "card.bmp", 1'700'000'000);
+        }
+        std::filesystem::create_directory(mount_point);
+    }
+};
+
+// In a child process of one thread, which alone can have a mount namespace
+// of its own: the first card mounted and its picture shown twice, the card
+// swapped, the second card's picture shown. What it saw, one item a line.
+std::string seen_through_swapped_cards(const SwappedCards& cards, test::LoopDevice& reader) {
+    test::enter_own_mount_namespace();
+    const auto cache = settled_cache();
+    const std::string folder = cards.mount_point + "/";
+    std::string seen;
+    std::shared_ptr<const PackedPicture> first;
+    {
+        test::ReadOnlyMount mount(reader.path(), cards.mount_point);
+        first = visit(*cache, folder, "card.bmp").squares.at(0);
+        seen += "first card " + middle_of(*first) + "\n";
+        seen += std::string("first card again kept: ") +
+                (visit(*cache, folder, "card.bmp").squares.at(0) == first ? "yes" : "no") + "\n";
+        mount.unmount();
+    }
+    reader.swap_medium(cards.second_image);
+    test::ReadOnlyMount mount(reader.path(), cards.mount_point);
+    seen += std::string("second card's bytes: ") +
+            (test::read_bytes(folder + "card.bmp") == cards.second_bytes ? "yes" : "no") + "\n";
+    const std::shared_ptr<const PackedPicture> second = visit(*cache, folder, "card.bmp").squares.at(0);
+    seen += "second card " + middle_of(*second) + "\n";
+    seen += std::string("second card kept: ") + (second == first ? "yes" : "no") + "\n";
+    return seen;
+}
+
+std::string in_child(const std::function<std::string()>& work) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+    const pid_t child = ::fork();
+    if (child < 0) throw std::system_error(errno, std::generic_category(), "fork");
+    if (child == 0) {
+        ::close(out[0]);
+        std::string text;
+        try {
+            text = work();
+        } catch (const std::exception& failure) {
+            text = std::string("failed: ") + failure.what() + "\n";
+        }
+        const char* at = text.data();
+        std::size_t left = text.size();
+        while (left > 0) {
+            const ssize_t written = ::write(out[1], at, left);
+            if (written <= 0) break;
+            at += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[512];
+    ssize_t got = 0;
+    while ((got = ::read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += "child ended abnormally\n";
+    return text;
+}
+
+// Whether statx() gives each mount an id of its own (Linux 6.8 and later).
+bool kernel_numbers_mounts() {
+    constexpr unsigned int kUniqueMountId = 0x00004000U;  // STATX_MNT_ID_UNIQUE, which older headers lack
+    struct statx info {};
+    return ::statx(AT_FDCWD, "/", 0, kUniqueMountId, &info) == 0 && (info.stx_mask & kUniqueMountId) != 0;
+}
+
+struct CardsCase {
+    const char* name;
+    const char* second_uuid;
+    friend std::ostream& operator<<(std::ostream& out, const CardsCase& c) { return out << c.name; }
+};
+
+constexpr char kFirstUuid[] = "9b7c3d5e-0000-4000-8000-000000000001";
+
+class SwappedCard : public testing::TestWithParam<CardsCase> {};
+
+TEST_P(SwappedCard, ShowsItsOwnPicture) {
+    if (const std::string missing = test::loop_media_missing(); !missing.empty()) GTEST_SKIP() << missing;
+    const bool same_file_system_id = GetParam().second_uuid == std::string(kFirstUuid);
+    if (same_file_system_id && !kernel_numbers_mounts()) {
+        GTEST_SKIP() << "this kernel numbers no mounts, and nothing else tells cloned cards apart";
+    }
+    const SwappedCards cards(kFirstUuid, GetParam().second_uuid);
+    std::optional<test::LoopDevice> reader;
+    try {
+        reader.emplace(cards.first_image);
+    } catch (const std::system_error& failure) {
+        GTEST_SKIP() << "no loop device: " << failure.what();
+    }
+    const std::string seen = in_child([&] { return seen_through_swapped_cards(cards, *reader); });
+    const std::string expected = "first card " + packed_colour(test::kRed) + "\n" +
+                                 "first card again kept: yes\n"
+                                 "second card's bytes: yes\n"
+                                 "second card " + packed_colour(test::kGreen) + "\n" +
+                                 "second card kept: no\n";
+    EXPECT_EQ(seen, expected);
+}
+
+// Cards formatted apart have file systems of different ids; a card cloned
+// from another keeps its id.
+INSTANTIATE_TEST_SUITE_P(Cards, SwappedCard, testing::Values(
+    CardsCase{"formatted_apart", "9b7c3d5e-0000-4000-8000-000000000002"},
+    CardsCase{"cloned", kFirstUuid}),
+    test::ParamName());
 
 }  // namespace
 }  // namespace vignettory

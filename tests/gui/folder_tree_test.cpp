@@ -94,17 +94,6 @@ void double_click(QWidget* widget, QPoint at) {
     QApplication::sendEvent(widget, &event);
 }
 
-// The folders a readdir() walk yields, in its order: the oracle for the
-// tree's listing.
-std::vector<std::string> folders_in(const std::string& path) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(path)) {
-        std::error_code ignored;
-        if (entry.is_directory(ignored)) names.push_back(entry.path().filename().native());
-    }
-    return names;
-}
-
 std::vector<std::string> captions_of(const TTreeNode* node) {
     std::vector<std::string> captions;
     for (int i = 0; i < node->childCount(); ++i) {
@@ -165,6 +154,10 @@ class FolderTreeTest : public QObject {
     }
 
 private slots:
+    // The orders written out below are the root collation's, which a locale
+    // without one of its own, as C, has.
+    void initTestCase() { qputenv("LC_ALL", "C.UTF-8"); }
+
     void init() {
         folder_ = std::make_unique<test::ScratchFolder>();
         base_ = folder_->path();
@@ -216,8 +209,13 @@ private slots:
         QCOMPARE(form_->TreeView->TopNode()->childCount(), 0);
     }
 
-    void listingAddsFoldersInDirectoryOrderWithTheirLines() {
-        for (const char* name : {"b", "a", "c", ".hidden", "b/deeper"}) make_folder(name);
+    // The order a file manager shows, whatever order the file system keeps
+    // (ext4 lists by a hash of the name, tmpfs newest first).
+    void listingAddsFoldersInNaturalOrderWithTheirLines() {
+        for (const char* name : {"trip 10", "b", "IMG_10", "a", "c", ".hidden", "b/deeper", "\xc3\x84lteres", "trip 9",
+                                 "Album", "IMG_2"}) {
+            make_folder(name);
+        }
         make_file("file.txt");
         make_file(".hidden_file");
         fs::create_directory_symlink(base_ + "b", base_ + "link_to_b");
@@ -228,11 +226,9 @@ private slots:
         const qsizetype before = log_size();
         node->setExpanded(true);
 
-        const std::vector<std::string> expected = folders_in(base_);
+        const std::vector<std::string> expected = {".hidden", "a", "Album", "\xc3\x84lteres", "b", "c", "IMG_2",
+                                                   "IMG_10", "link_to_b", "trip 9", "trip 10"};
         QCOMPARE(captions_of(node), expected);
-        std::vector<std::string> sorted = expected;
-        std::sort(sorted.begin(), sorted.end());
-        QCOMPARE(sorted, std::vector<std::string>({".hidden", "a", "b", "c", "link_to_b"}));
 
         QStringList lines = {listing_line(base_)};
         for (const std::string& name : expected) lines.append(node_line(name));
@@ -332,7 +328,8 @@ private slots:
 
         gate->open();
         TRY_VERIFY(!node->is_being_read());
-        const std::vector<std::string> expected = folders_in(base_);
+        const std::vector<std::string> expected =
+            subfolders ? std::vector<std::string>{"a", "b", "c"} : std::vector<std::string>{};
         QCOMPARE(captions_of(node), expected);
         for (const std::string& name : expected) lines.append(node_line(name));
         QCOMPARE(tree_lines(before), lines);
@@ -481,7 +478,7 @@ private slots:
     void refusedNodeEndsTheListingWithAnErrorReport() {
         for (const char* name : {"one", "two", "three"}) make_folder(name);
         TTreeNode* node = node_for(base_);
-        const std::vector<std::string> order = folders_in(base_);
+        const std::vector<std::string> order = {"one", "three", "two"};
         int inserted = 0;
         form_->TreeView->set_insert_check([&inserted](const QString&) {
             if (++inserted == 2) {

@@ -4,6 +4,7 @@
 // screen's resolution. ctest runs this file at device pixel ratios 1, 1.25,
 // 1.5, 1.75 and 2.
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QImage>
 #include <QObject>
@@ -240,12 +241,14 @@ void ImageListTest::paintedItemsAreTheRoutinesSquares() {
     form->ListView->clearSelection();
 
     QWidget* viewport = form->ListView->viewport();
-    const QImage painted = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const ThumbnailListModel& items = form->ListView->Items();
     int checked = 0;
     for (int row = 0; row < items.count(); ++row) {
         const std::string& name = items.file_name(row);
         if (name == "notes.txt") continue;
+        // A window fitted to a small screen shows only some items at once.
+        form->ListView->scrollTo(items.index(row), QAbstractItemView::PositionAtTop);
+        const QImage painted = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QRect item = form->ListView->visualRect(items.index(row));
         if (!viewport->rect().contains(item)) continue;
         QVERIFY2(contains_exactly(painted, device_area(item, ratio),

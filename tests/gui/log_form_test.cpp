@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 #include <QPoint>
 #include <QRect>
+#include <QScreen>
+#include <QSize>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QString>
@@ -21,6 +23,8 @@
 #include "log/program_log.h"
 #include "tests/support/main_window.h"
 #include "tests/support/modal.h"
+#include "tests/support/screens.h"
+#include "tests/support/try_wait.h"
 
 using namespace vignettory;
 using vignettory::test::when_modal_shows;
@@ -46,6 +50,9 @@ class LogFormTest : public QObject {
     QString memo_text() const { return LogForm->LogMemo->toPlainText(); }
 
 private slots:
+    void windowFitsItsScreen_data();
+    void windowFitsItsScreen();
+
     void init() {
         form_ = test::created_form();
         log_form_ = std::make_unique<TLogForm>(form_.get());
@@ -149,6 +156,52 @@ private slots:
         QCOMPARE(reopened_at, QPoint(17, 23));
     }
 };
+
+void LogFormTest::windowFitsItsScreen_data() {
+    QTest::addColumn<QStringList>("screens");
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<bool>("narrower");
+    QTest::addColumn<bool>("lower");
+    QTest::newRow("room for the design")
+        << QStringList{"roomy"} << QSize(1920, 1080) << false << false;
+    QTest::newRow("1920x1080 at 2") << QStringList{"laptop"} << QSize(960, 540) << false << false;
+    QTest::newRow("1024x600 at 2") << QStringList{"netbook"} << QSize(512, 300) << true << true;
+    QTest::newRow("800x480 at 2") << QStringList{"tiny"} << QSize(400, 240) << true << true;
+    QTest::newRow("800x480 at 2, then room for the design")
+        << QStringList{"tiny", "roomy"} << QSize(1920, 1080) << false << false;
+}
+
+// Run by ctest on the screens of tests/data/ (see main_form_test.cpp): the
+// log window, shown centred on the first screen and moved through the row's.
+void LogFormTest::windowFitsItsScreen() {
+    QFETCH(QStringList, screens);
+    QFETCH(QSize, available);
+    QFETCH(bool, narrower);
+    QFETCH(bool, lower);
+    for (const QString& name : screens) {
+        if (test::screen_named(name) == nullptr) QSKIP("needs the screens of tests/data/");
+    }
+    LogForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(LogForm));
+    QVERIFY(LogForm->screen()->availableGeometry().contains(LogForm->frameGeometry()));
+    for (const QString& name : screens) test::move_to_screen(*LogForm, *test::screen_named(name));
+    const QRect area = test::screen_named(screens.last())->availableGeometry();
+    QCOMPARE(area.size(), available);
+
+    // Qt resizes a window it moves to a screen of another scale (see
+    // main_form_test.cpp).
+    TRY_COMPARE(LogForm->size(), LogForm->minimumSize());
+    const QSize design = FormScale(LogForm->font()).size(537, 343);
+    const QSize room = available.shrunkBy(test::frame_of(*LogForm));
+    QCOMPARE(LogForm->width(), narrower ? room.width() : design.width());
+    QCOMPARE(LogForm->height(), lower ? room.height() : design.height());
+    QCOMPARE(LogForm->maximumSize(), LogForm->size());
+    QVERIFY(area.contains(LogForm->frameGeometry()));
+    // The text box fills the window, and so lies on the screen.
+    QCOMPARE(LogForm->LogMemo->geometry(), LogForm->rect());
+    QCOMPARE(test::controls_in(*LogForm), QList<QWidget*>{LogForm->LogMemo});
+    LogForm->hide();
+}
 
 QTEST_MAIN(LogFormTest)
 #include "log_form_test.moc"

@@ -7,9 +7,15 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QList>
 #include <QListView>
+#include <QMargins>
+#include <QPair>
+#include <QRect>
+#include <QScreen>
+#include <QSize>
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
@@ -34,6 +40,7 @@
 #include "log/program_log.h"
 #include "tests/support/main_window.h"
 #include "tests/support/modal.h"
+#include "tests/support/screens.h"
 #include "tests/support/try_wait.h"
 #include "tree/tree_view.h"
 
@@ -48,6 +55,20 @@ QList<QWidget*> controls_of(const TMainForm& form) {
     return {form.TreeView, form.ListView, form.ProgressBar, form.thumb_size_ComboBox,
             form.Select_thumb_size_Label, form.ShowLog_Button, form.About_Button};
 }
+
+// The controls above the panes, at their places in the design.
+QList<QPair<QWidget*, QRect>> designed_top_row(const TMainForm& form) {
+    const FormScale scale(form.font());
+    return {{form.About_Button, scale.rect(8, 8, 129, 17)},
+            {form.ShowLog_Button, scale.rect(152, 8, 139, 17)},
+            {form.Select_thumb_size_Label, scale.rect(296, 8, 57, 17)},
+            {form.thumb_size_ComboBox, scale.rect(360, 7, 81, 22)},
+            {form.ProgressBar, scale.rect(448, 8, 270, 17)}};
+}
+
+// How the window fits the screen it is on: at the design's size, less high,
+// less wide, or at its smallest on a screen too small even for that.
+enum class Fit { design, lower, narrower, narrower_and_lower, smallest };
 
 }  // namespace
 
@@ -114,6 +135,9 @@ private slots:
             }
         }
     }
+
+    void windowFitsItsScreen_data();
+    void windowFitsItsScreen();
 
     void controlsTallEnoughForTheirText() {
         const auto form = created_form();
@@ -241,6 +265,111 @@ private slots:
         QCOMPARE(messages[before + 1], QStringLiteral("first\nsecond"));
     }
 };
+
+void MainFormTest::windowFitsItsScreen_data() {
+    QTest::addColumn<QStringList>("screens");
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<Fit>("fit");
+    QTest::newRow("room for the design")
+        << QStringList{"roomy"} << QSize(1920, 1080) << Fit::design;
+    QTest::newRow("1920x1080 at 2") << QStringList{"laptop"} << QSize(960, 540) << Fit::lower;
+    QTest::newRow("1366x768 at 1.5")
+        << QStringList{"small laptop"} << QSize(911, 512) << Fit::lower;
+    QTest::newRow("1080x1920 at 2") << QStringList{"portrait"} << QSize(540, 960) << Fit::narrower;
+    QTest::newRow("1024x600 at 2") << QStringList{"netbook"} << QSize(512, 300)
+                                   << Fit::narrower_and_lower;
+    QTest::newRow("800x480 at 2") << QStringList{"tiny"} << QSize(400, 240) << Fit::smallest;
+    QTest::newRow("1920x1080 at 2, then room for the design")
+        << QStringList{"laptop", "roomy"} << QSize(1920, 1080) << Fit::design;
+    QTest::newRow("1080x1920 at 2, then 1920x1080 at 2")
+        << QStringList{"portrait", "laptop"} << QSize(960, 540) << Fit::lower;
+}
+
+// Run by ctest on the screens of tests/data/fitting_screens.json, of the
+// scales that QT_SCREEN_SCALE_FACTORS gives them there, and on those of
+// scale_2_screens.json under QT_SCALE_FACTOR=2, where the window starts on
+// the screen of 1920x1080 at 2. The window is shown, centred, on the first
+// screen and moved through the row's screens.
+void MainFormTest::windowFitsItsScreen() {
+    QFETCH(QStringList, screens);
+    QFETCH(QSize, available);
+    QFETCH(Fit, fit);
+    for (const QString& name : screens) {
+        if (test::screen_named(name) == nullptr) QSKIP("needs the screens of tests/data/");
+    }
+    const auto form = created_form();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(form->screen()->availableGeometry().contains(form->frameGeometry()));
+    for (const QString& name : screens) test::move_to_screen(*form, *test::screen_named(name));
+    const QRect area = test::screen_named(screens.last())->availableGeometry();
+    QCOMPARE(area.size(), available);
+
+    // Moved to a screen of another scale, Qt resizes the window to keep its
+    // size in device pixels, and the window takes its own size again.
+    TRY_COMPARE(form->size(), form->minimumSize());
+    const QSize design = FormScale(form->font()).size(729, 583);
+    const QSize room = available.shrunkBy(test::frame_of(*form));
+    const bool narrower = fit == Fit::narrower || fit == Fit::narrower_and_lower;
+    const bool lower = fit == Fit::lower || fit == Fit::narrower_and_lower;
+    if (fit == Fit::smallest) {
+        QVERIFY(form->width() > room.width());
+        QVERIFY(form->height() < design.height());
+    } else {
+        QCOMPARE(form->width(), narrower ? room.width() : design.width());
+        QCOMPARE(form->height(), lower ? room.height() : design.height());
+        QVERIFY(area.contains(form->frameGeometry()));
+    }
+    QCOMPARE(form->maximumSize(), form->size());
+
+    const QList<QWidget*> controls = test::controls_in(*form);
+    QCOMPARE(controls.size(), controls_of(*form).size());
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        const QWidget* control = controls[i];
+        const char* name = control->metaObject()->className();
+        QVERIFY2(form->rect().contains(control->geometry()), name);
+        if (fit != Fit::smallest) QVERIFY2(area.contains(test::global_rect_of(*control)), name);
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            QVERIFY2(!control->geometry().intersects(controls[j]->geometry()), name);
+        }
+    }
+
+    // The top row as designed; only a window too narrow for the progress
+    // bar cuts it short, as far from the right edge as the design has it.
+    for (const auto& [control, designed] : designed_top_row(*form)) {
+        if (control != form->ProgressBar || !(narrower || fit == Fit::smallest)) {
+            QCOMPARE(control->geometry(), designed);
+            continue;
+        }
+        QCOMPARE(control->geometry().topLeft(), designed.topLeft());
+        QCOMPARE(control->height(), designed.height());
+        QCOMPARE(form->width() - control->geometry().right(), design.width() - designed.right());
+    }
+
+    // The panes give up the difference: their margins and the gap between
+    // them stay as designed, and they stay usable.
+    const FormScale scale(form->font());
+    const QRect tree = form->TreeView->geometry();
+    const QRect list = form->ListView->geometry();
+    const QList<QWidget*> panes = {form->TreeView, form->ListView};
+    for (const QWidget* pane : panes) {
+        QVERIFY(pane->width() >= pane->minimumSizeHint().width());
+        QVERIFY(pane->height() >= pane->minimumSizeHint().height());
+    }
+    if (fit == Fit::design) {
+        QCOMPARE(tree, scale.rect(8, 32, 281, 545));
+        QCOMPARE(list, scale.rect(296, 32, 425, 545));
+        return;
+    }
+    const QRect designed_tree = scale.rect(8, 32, 281, 545);
+    const QRect designed_list = scale.rect(296, 32, 425, 545);
+    QCOMPARE(tree.topLeft(), designed_tree.topLeft());
+    QCOMPARE(list.top(), designed_list.top());
+    QCOMPARE(list.left() - tree.right(), designed_list.left() - designed_tree.right());
+    QCOMPARE(form->height() - tree.bottom(), design.height() - designed_tree.bottom());
+    QCOMPARE(form->height() - list.bottom(), design.height() - designed_list.bottom());
+    QCOMPARE(form->width() - list.right(), design.width() - designed_list.right());
+}
 
 QTEST_MAIN(MainFormTest)
 #include "main_form_test.moc"

@@ -89,7 +89,11 @@ class ThumbnailWorkerTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The orders written out below are the root collation's, which a locale
+    // without one of its own, as C, has.
+    void initTestCase() { qputenv("LC_ALL", "C.UTF-8"); }
     void stopDuringTheListingKeepsTheFirstItem();
+    void itemsComeInNaturalOrderEachWithItsOwnPicture();
     void stopDuringTheProcessingKeepsWhatIsDone_data();
     void stopDuringTheProcessingKeepsWhatIsDone();
     void stepFailureEndsTheWorkerThroughItsGuard_data();
@@ -113,19 +117,67 @@ private slots:
     void cleanup() { Tmake_thumbnails_in_folder::set_decoder_count(-1); }
 };
 
+namespace {
+
+// A main window that asks its worker to stop while it adds the first item.
+class FormStoppingAtTheFirstItem : public TMainForm {
+public:
+    void add_file_item(const std::string& name) override {
+        TMainForm::add_file_item(name);
+        if (file_item_count() == 1) thumb_thread()->Terminate();
+    }
+};
+
+}  // namespace
+
 void ThumbnailWorkerTest::stopDuringTheListingKeepsTheFirstItem() {
     const ScratchFolder folder;
     write_pictures(folder, 3);
-    const auto form = created_form();
+    const auto form = std::make_unique<FormStoppingAtTheFirstItem>();
+    form->FormCreate();
     select_folder(*form, folder.path());
-    form->thumb_thread()->Terminate();
 
     QCOMPARE(finish_worker(*form), kWorkerDone);
-    QCOMPARE(item_names(*form), std::vector<std::string>{listing_order(folder.path()).front()});
+    QCOMPARE(item_names(*form), std::vector<std::string>{"picture0.bmp"});
     QCOMPARE(image_indexes(*form), std::vector<int>{kPlaceholderImage});
     QCOMPARE(form->thumb_image_list()->count(), 1);
     QCOMPARE(form->ProgressBar->maximum(), 0);
     QCOMPARE(form->ProgressBar->value(), 0);
+}
+
+// Whatever order the file system keeps the folder in (ext4 lists by a hash
+// of the name, tmpfs newest first), the items come in the order a file
+// manager shows, and each gets the thumbnail of its own file: the whole
+// folder was read and put in order before the first item was added.
+void ThumbnailWorkerTest::itemsComeInNaturalOrderEachWithItsOwnPicture() {
+    struct Named {
+        const char* name;
+        Rgb colour;
+    };
+    const std::vector<Named> shown = {
+        {"\xc3\x84lteres.bmp", kRed}, {"IMG_2.bmp", kGreen},   {"img_9.bmp", kBlue},
+        {"IMG_10.bmp", kRed},           {"IMG_100.bmp", kGreen}, {"photo.bmp", kBlue},
+        {"Photo (2).bmp", kRed},        {"trip 9.bmp", kGreen},  {"trip 10.bmp", kBlue},
+        {"Zebra.bmp", kRed}};
+    const ScratchFolder folder;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        // Every third name in turn, round the list: a fixed scramble.
+        const Named& file = shown[(i * 3) % shown.size()];
+        folder.write(file.name, solid_bmp(12, 12, file.colour));
+    }
+    const auto form = created_form();
+    select_folder(*form, folder.path());
+    QCOMPARE(finish_worker(*form), kWorkerDone);
+
+    std::vector<std::string> names;
+    for (const Named& file : shown) names.push_back(file.name);
+    QCOMPARE(item_names(*form), names);
+    for (int row = 0; row < static_cast<int>(shown.size()); ++row) {
+        QCOMPARE(form->ListView->Items().image_index(row), row + 1);
+        QVERIFY2(near(shown_picture(*form, row).pixel(kStartEdge / 2, kStartEdge / 2),
+                      shown[static_cast<std::size_t>(row)].colour),
+                 shown[static_cast<std::size_t>(row)].name);
+    }
 }
 
 void ThumbnailWorkerTest::stopDuringTheProcessingKeepsWhatIsDone_data() {

@@ -4,12 +4,15 @@
 # accessibility bus (session_check.py):
 #   wayland  under a headless Wayland compositor (weston), natively;
 #   x11      under Xvfb, with every control's role and name and a keyboard
-#            walk through the whole window.
+#            walk through the whole window;
+#   open     under Xvfb, items opened with a double click and Enter, through
+#            xdg-open, by a default application for JPEG files that records
+#            what it is given (set with xdg-mime in a scratch XDG home).
 # The folder it shows is a small drive of pictures mounted for the check
 # alone, in a mount namespace of its own. Ends with 77 (skipped) where a tool
 # it needs is missing.
 #
-# usage: run_session_check.sh wayland|x11 PROGRAM
+# usage: run_session_check.sh wayland|x11|open PROGRAM
 set -eu
 # mke2fs lives in /sbin, which a user's PATH may lack.
 PATH=$PATH:/usr/sbin:/sbin
@@ -37,6 +40,7 @@ if [ -z "${VIGNETTORY_SESSION_CHECK:-}" ]; then
         ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so > /dev/null 2>&1 ||
             skip "Qt's Wayland plugin (qt6-wayland) is not installed" ;;
     x11) need Xvfb; need xdotool ;;
+    open) need Xvfb; need xdotool; need xdg-open; need xdg-mime ;;
     *) echo "unknown mode $mode"; exit 2 ;;
     esac
     VIGNETTORY_SESSION_CHECK=1 exec unshare --mount --propagation private \
@@ -59,6 +63,14 @@ mkdir "$work/pictures"
 cp "$here/../fuzz/corpus/thumbnail_routine/sample_422.jpg" "$work/pictures/harbour.jpg"
 cp "$here/../fuzz/corpus/thumbnail_routine/grey_progressive.jpg" "$work/pictures/night.jpg"
 echo "not a picture" > "$work/pictures/notes.txt"
+set -- harbour.jpg night.jpg notes.txt
+if [ "$mode" = open ]; then
+    # Names a URL or a shell would take apart, and one that is not UTF-8
+    # (its caption shows the byte escaped).
+    cp "$work/pictures/harbour.jpg" "$work/pictures/quay #2, 100% dusk.jpg"
+    cp "$work/pictures/night.jpg" "$work/pictures/$(printf 'caf\351.jpg')"
+    set -- "$@" "quay #2, 100% dusk.jpg" 'caf\xe9.jpg'
+fi
 mke2fs -q -F -t ext2 -L pictures -d "$work/pictures" "$work/drive.img" 2M > /dev/null
 # A scratch /media, so that nothing is made in the real one.
 mount -t tmpfs -o size=1m,mode=755 vignettory-media /media
@@ -106,13 +118,36 @@ fi
 /usr/libexec/at-spi-bus-launcher --launch-immediately > /dev/null 2>&1 &
 server_pids="$server_pids $!"
 
+# --- the desktop's default application for JPEG files: a recorder ------------
+if [ "$mode" = open ]; then
+    export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
+    mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
+    # Each argument it is given, as bytes, ended by a NUL.
+    cat > "$work/record-opened" <<RECORDER
+#!/bin/sh
+printf '%s\\0' "\$@" >> "$work/opened"
+RECORDER
+    chmod +x "$work/record-opened"
+    cat > "$XDG_DATA_HOME/applications/vignettory-check-viewer.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Recorder of opened files
+Exec=$work/record-opened %f
+MimeType=image/jpeg;
+NoDisplay=true
+ENTRY
+    xdg-mime default vignettory-check-viewer.desktop image/jpeg
+    [ "$(xdg-mime query default image/jpeg)" = vignettory-check-viewer.desktop ] ||
+        { echo "FAIL: xdg-mime did not take the recorder as the default for JPEG files"; exit 1; }
+    export VIGNETTORY_CHECK_OPENED="$work/opened"
+fi
+
 # --- the program -------------------------------------------------------------
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" > "$work/program.log" 2>&1 &
 program_pid=$!
 
 status=0
-/usr/bin/python3 "$here/session_check.py" "$program_pid" "$drive" harbour.jpg night.jpg notes.txt \
-    -- "$mode" || status=1
+/usr/bin/python3 "$here/session_check.py" "$program_pid" "$drive" "$@" -- "$mode" || status=1
 
 # The end a session asks for: the windows close and the program ends by
 # itself. A program that has already ended did so on its own, which is a

@@ -7,8 +7,12 @@ MODE "wayland": the windows appear, a folder is shown and the log window
 opens, all driven through AT-SPI (a Wayland client cannot be sent keys).
 MODE "x11": the same, then every control's role and name, and a keyboard
 walk through the whole window with xdotool.
+MODE "open": the folder shown, then items opened with a double click and
+with Enter; the desktop's default application, a recorder, writes each
+argument it is given to the file named by VIGNETTORY_CHECK_OPENED.
 """
 
+import os
 import subprocess
 import sys
 import time
@@ -229,6 +233,50 @@ def move_inside(role):
         keys("alt+Down", "Down", "Return", "Up")
 
 
+# ---- open: items handed to the desktop -------------------------------------
+
+# Caption, exact name, and how it is opened.
+OPENED = [("quay #2, 100% dusk.jpg", b"quay #2, 100% dusk.jpg", "double click"),
+          ("caf\\xe9.jpg", b"caf\xe9.jpg", "Enter")]
+
+
+def opened_files():
+    try:
+        with open(os.environ["VIGNETTORY_CHECK_OPENED"], "rb") as record:
+            return [arg for arg in record.read().split(b"\0") if arg]
+    except FileNotFoundError:
+        return []
+
+
+def open_items(frame, pid, folder):
+    window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid)],
+                            check=True, capture_output=True, text=True).stdout.split()[0]
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+    expected = []
+    for caption, name, how in OPENED:
+        item = next((item for item in list_items(frame) if item.name == caption), None)
+        if item is None:
+            fail("no item %r to open" % caption)
+            continue
+        x, y, width, height = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        centre = [str(x + width // 2), str(y + height // 2)]
+        if how == "double click":
+            subprocess.run(["xdotool", "mousemove", "--sync", *centre,
+                            "click", "--repeat", "2", "--delay", "80", "1"], check=True)
+        else:
+            subprocess.run(["xdotool", "mousemove", "--sync", *centre, "click", "1"], check=True)
+            time.sleep(0.5)  # longer than a double click takes
+            keys("Return")
+        expected.append(os.fsencode(folder) + b"/" + name)
+        got = wait_for("the recorder to be given " + caption,
+                       lambda: len(opened_files()) >= len(expected) and opened_files())
+        if got != expected:
+            fail("%s of %r: the default application was given %r, expected %r"
+                 % (how, caption, got, expected))
+        else:
+            print("ok: %s opened %r with the default application" % (how, caption), flush=True)
+
+
 def main():
     separator = sys.argv.index("--")
     pid, caption, file_names = int(sys.argv[1]), sys.argv[2], sys.argv[3:separator]
@@ -243,6 +291,8 @@ def main():
     if mode == "x11":
         check_names(frame)
         keyboard_walk(app, frame, pid)
+    if mode == "open":
+        open_items(frame, pid, caption)
     open_log_window(app, frame)
     return 1 if failures else 0
 

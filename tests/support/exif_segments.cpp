@@ -75,10 +75,10 @@ Bytes exif_contents(const ExifLayout& layout) {
     return contents;
 }
 
-Bytes orientation_exif(ByteOrder order, std::uint16_t value) {
+Bytes orientation_exif(ByteOrder order, std::uint32_t value, std::uint16_t type) {
     ExifLayout layout;
     layout.order = order;
-    layout.entries = {IfdEntry{kOrientationTag, kShort, 1, value}};
+    layout.entries = {IfdEntry{kOrientationTag, type, 1, value}};
     return exif_contents(layout);
 }
 

@@ -17,6 +17,8 @@ inline constexpr std::uint16_t kOrientationTag = 0x0112;
 inline constexpr std::uint16_t kShort = 3;
 inline constexpr std::uint16_t kLong = 4;
 inline constexpr std::uint16_t kAscii = 2;
+inline constexpr std::uint16_t kSignedShort = 8;
+inline constexpr std::uint16_t kSignedLong = 9;
 
 // One directory entry. A single SHORT is stored in the first two bytes of the
 // value field, as TIFF has it; anything else as a 32-bit number.
@@ -40,8 +42,9 @@ struct ExifLayout {
 // zero bytes, the TIFF header, IFD0 and, if wanted, IFD1.
 Bytes exif_contents(const ExifLayout& layout);
 
-// Exif data whose IFD0 holds just the Orientation tag with `value`.
-Bytes orientation_exif(ByteOrder order, std::uint16_t value);
+// Exif data whose IFD0 holds just the Orientation tag with `value`, one
+// SHORT unless another type is asked for.
+Bytes orientation_exif(ByteOrder order, std::uint32_t value, std::uint16_t type = kShort);
 
 // The JPEG file with an APP1 segment holding `contents` right after its
 // start of image, before any segment it already has.

@@ -8,14 +8,17 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
 
 #include "app/main_form.h"
 #include "log/program_log.h"
+#include "platform/desktop_files.h"
 
 namespace vignettory::test {
 
-inline std::unique_ptr<TMainForm> created_form() {
-    auto form = std::make_unique<TMainForm>();
+// Items' files go to `open_url`; by default to the desktop, as in the program.
+inline std::unique_ptr<TMainForm> created_form(DesktopOpener open_url = open_with_desktop) {
+    auto form = std::make_unique<TMainForm>(std::move(open_url));
     form->FormCreate();
     return form;
 }

@@ -3,9 +3,6 @@
 // For the thumbnail view's window tests: a main window, a folder of picture
 // files made on the spot, and ways to look at what the icon list shows.
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <QImage>
 #include <QPixmap>
 #include <QRgb>
@@ -15,10 +12,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_form.h"
 #include "log/program_log.h"
+#include "platform/core/directory_search.h"
 #include "tests/support/main_window.h"
 #include "tests/support/bmp_files.h"
 #include "tests/support/colours.h"
@@ -52,18 +51,12 @@ inline int finish_worker(TMainForm& form) {
     return form.thumb_thread()->WaitFor();
 }
 
-// The folder's non-folder entries in readdir's order, read here on their own.
+// The folder's non-folder entries in the order the directory search gives
+// them, the order of the icon list.
 inline std::vector<std::string> listing_order(const std::string& folder) {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        struct stat info {};
-        if (::stat((folder + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
-        names.push_back(name);
-    }
-    ::closedir(dir);
+    DirectorySearch search(folder, DirectorySearch::Wanted::non_folders);
+    while (std::optional<DirectoryEntry> entry = search.next()) names.push_back(std::move(entry->name));
     return names;
 }
 

@@ -2,9 +2,11 @@
 #pragma once
 // Thumbnails already made, kept in memory so that a folder seen again shows
 // them without decoding its files again. A thumbnail is found by the identity
-// of the file it was made from (thumbs/picture/files/file_identity.h), the reader
-// its name chose (thumbs/making/picture_readers.h) and the square's side in
-// screen pixels; a file changed in any way since is not found. The memory is
+// of the file it was made from, the medium's included
+// (thumbs/picture/files/file_identity.h), the reader its name chose
+// (thumbs/making/picture_readers.h) and the square's side in screen pixels;
+// a file changed in any way since, or one on another medium (a card swapped
+// in the same reader, the same card mounted again), is not found. The memory is
 // bounded: the thumbnail used least recently goes first. Nothing is written
 // to disk.
 //

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
 
 #include "platform/core/deep_path.h"
 #include "platform/core/kept_errno.h"
@@ -37,9 +38,10 @@ RegularFile::Failure RegularFile::open_checked(const std::string& path) {
     // place since it was looked at.
     fd_ = open_deep(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0) return Failure::cannot_open;
-    if (::fstat(fd_, &info) != 0) return Failure::cannot_stat;
-    if (!S_ISREG(info.st_mode)) return Failure::not_regular;
-    identity_ = identity_of(info);
+    const std::optional<OpenFileLook> opened = look_at_open_file(fd_);
+    if (!opened) return Failure::cannot_stat;
+    if (!S_ISREG(opened->mode)) return Failure::not_regular;
+    identity_ = opened->identity;
     return Failure::none;
 }
 

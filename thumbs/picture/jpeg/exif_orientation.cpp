@@ -12,6 +12,8 @@ constexpr std::uint8_t kExifSignature[] = {'E', 'x', 'i', 'f', 0, 0};
 constexpr std::uint16_t kTiffMagic = 42;
 constexpr std::uint16_t kOrientationTag = 0x0112;
 constexpr std::uint16_t kShortType = 3;
+constexpr std::uint16_t kLongType = 4;
+constexpr std::uint16_t kSignedLongType = 9;
 constexpr std::size_t kTiffHeaderBytes = 8;
 constexpr std::size_t kEntryBytes = 12;
 
@@ -53,15 +55,22 @@ std::optional<TiffBytes> tiff_of(std::span<const std::uint8_t> tiff) {
     return bytes;
 }
 
-// The value of one IFD entry when it is the orientation: one SHORT, which
-// the entry holds in the first two bytes of its value field.
+// The value of one IFD entry when it is the orientation. TIFF has it as one
+// SHORT, held in the first two bytes of the entry's value field; some
+// writers store one LONG or SLONG instead, in all four bytes, and other
+// readers take that as the same number, so it counts here too.
+std::optional<std::uint32_t> orientation_value(const TiffBytes& tiff, std::size_t entry) {
+    if (tiff.u32(entry + 4) != 1u) return std::nullopt;
+    const std::optional<std::uint16_t> type = tiff.u16(entry + 2);
+    if (type == kShortType) return tiff.u16(entry + 8);
+    if (type == kLongType || type == kSignedLongType) return tiff.u32(entry + 8);
+    return std::nullopt;
+}
+
 std::optional<Orientation> orientation_entry(const TiffBytes& tiff, std::size_t entry) {
     if (tiff.u16(entry) != kOrientationTag) return std::nullopt;
-    const std::optional<std::uint16_t> value = tiff.u16(entry + 8);
-    if (tiff.u16(entry + 2) != kShortType || tiff.u32(entry + 4) != 1u || !value ||
-        *value < 1 || *value > 8) {
-        return Orientation::Normal;
-    }
+    const std::optional<std::uint32_t> value = orientation_value(tiff, entry);
+    if (!value || *value < 1 || *value > 8) return Orientation::Normal;
     return static_cast<Orientation>(*value);
 }
 
