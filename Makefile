@@ -191,7 +191,7 @@ TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
 # every run instead of one in ten. TSAN_HISTORY=7 keeps those stacks to
 # study a report.
 TSAN_HISTORY ?= 0
-TSAN_TESTS = handover_channel_test thread_test thumbnail_worker_test thumbnail_view_test folder_tree_test vignettory-stress-run
+TSAN_TESTS = core_tests handover_channel_test thread_test thumbnail_worker_test thumbnail_view_test folder_tree_test vignettory-stress-run
 
 check-asan: test-deps
 	$(call configure,$(ASAN_BUILD),$(SANITIZER_CONFIG) \
@@ -243,22 +243,27 @@ fuzz: fuzz-build
 SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2> /dev/null || stat -c %Y CMakeLists.txt)
 REPRODUCIBLE = SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH)
 PREFIX_MAP = -ffile-prefix-map=$(CURDIR)=.
-# Debian's hardening flags, all of them, where dpkg-buildflags is there
-# (PACKAGE_PACKAGES installs it). Flags the project does not prove its
-# warnings with: warnings are shown, not fatal, in the package build.
-HARDENING = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
-PACKAGE_FLAGS = -DVIGNETTORY_WERROR=OFF \
+# The hardening and the configure options that both packages are built with
+# (debian/package-build.mk). The compile and link flags are dpkg-buildflags',
+# as dpkg-buildpackage hands them to `make deb` (PACKAGE_PACKAGES installs
+# it), but for the debugging information and the optimisation level, which
+# the default build type gives here.
+include debian/package-build.mk
+HARDENING = DEB_BUILD_MAINT_OPTIONS='$(DEB_BUILD_MAINT_OPTIONS)' dpkg-buildflags --get
+PACKAGE_FLAGS = $(PACKAGE_CMAKE_OPTIONS) \
 	-DCMAKE_C_FLAGS="$$($(HARDENING) CPPFLAGS) $$($(HARDENING) CFLAGS | sed 's/-g\>//; s/-O2//') $(PREFIX_MAP)" \
 	-DCMAKE_CXX_FLAGS="$$($(HARDENING) CPPFLAGS) $$($(HARDENING) CXXFLAGS | sed 's/-g\>//; s/-O2//') $(PREFIX_MAP)" \
 	-DCMAKE_EXE_LINKER_FLAGS="$$($(HARDENING) LDFLAGS)"
 VERSION = $(shell sed -n 's/^project.Vignettory VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 # The Debian package of `cmake --install`, in $(PACKAGE_BUILD)/: the program,
-# its manual page, desktop entry, icons and metainfo under /usr. Its own
-# build tree holds the program and what it installs alone, so it needs
-# only the build packages.
+# its manual page, desktop entry, icons and metainfo under /usr, with the
+# documents, modes and stripping of a Debian package, which the install of a
+# build configured with PACKAGE_CMAKE_OPTIONS puts in place, for `make deb`
+# too (cmake/debian_package.cmake). Its own build tree holds the program and
+# what it installs alone, so it needs only the build packages.
 package: package-deps
-	$(call configure,$(PACKAGE_BUILD),-DVIGNETTORY_TESTS=OFF -DVIGNETTORY_TOOLS=OFF $(PACKAGE_FLAGS))
+	$(call configure,$(PACKAGE_BUILD),-DVIGNETTORY_TESTS=OFF $(PACKAGE_FLAGS))
 	@echo "Building the program for its package"
 	@$(REPRODUCIBLE) cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	@# The archive keeps the mode of each part as the umask made it.
@@ -268,15 +273,14 @@ package: package-deps
 	@dpkg-deb --contents $(PACKAGE_BUILD)/vignettory_*.deb
 
 # The Debian source package in debian/, built as a packager builds it, in
-# $(DEB_BUILD)/: the source tree copied (without build trees) to
-# vignettory-VERSION/, the source package (.dsc) made from it and the
-# binary packages with `dpkg-buildpackage -us -uc -b`. DEB_BUILD_OPTIONS=nocheck
-# leaves out the tests.
+# $(DEB_BUILD)/: the source tree copied without build trees
+# (scripts/copy-source.sh) to vignettory-VERSION/, the source package (.dsc)
+# made from it and the binary packages with `dpkg-buildpackage -us -uc -b`.
+# DEB_BUILD_OPTIONS=nocheck leaves out the tests.
 DEB_TREE = $(DEB_BUILD)/vignettory-$(VERSION)
 deb: deb-deps
 	@rm -rf $(DEB_BUILD) && mkdir -p $(DEB_TREE)
-	@tar -c --exclude=./.git --exclude='./build*' --exclude=./fuzz-corpus-work --exclude='*.configure.log' \
-	  --exclude='./$(DEB_BUILD)' -f - . | tar -x -C $(DEB_TREE)
+	@sh scripts/copy-source.sh $(DEB_TREE) './$(DEB_BUILD)'
 	@tar -c --sort=name --mtime=@$(SOURCE_DATE_EPOCH) --owner=0 --group=0 --numeric-owner \
 	  --exclude=vignettory-$(VERSION)/debian -C $(DEB_BUILD) vignettory-$(VERSION) | gzip -9n > $(DEB_BUILD)/vignettory_$(VERSION).orig.tar.gz
 	@echo "Making the source package in $(DEB_BUILD)/"

@@ -23,8 +23,11 @@ namespace vignettory {
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm(DesktopOpener open_url)
-    : Open_url(std::move(open_url)), Thumbnail_cache(std::make_shared<ThumbnailCache>()) {
+TMainForm::TMainForm(DesktopOpener open_url, MakingOptions making, TListView::ImagesCheck images_check)
+    : Open_url(std::move(open_url)),
+      Thumbnail_cache(std::make_shared<ThumbnailCache>(default_thumbnail_cache_bytes(), making.cache_settle)),
+      Thumb_making(std::move(making)),
+      Images_check(std::move(images_check)) {
     MainForm = this;
     setFont(form_font());
     const FormScale scale(font());

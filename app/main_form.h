@@ -21,6 +21,8 @@
 
 #include "platform/desktop_files.h"
 #include "thumbs/item_files.h"
+#include "thumbs/list_view.h"
+#include "thumbs/making/making_options.h"
 #include "thumbs/thumbnail_window.h"
 
 class QComboBox;
@@ -32,7 +34,6 @@ namespace vignettory {
 class FormScale;
 class TImageList;
 class ThumbnailCache;
-class TListView;
 class TProgressBar;
 class Tmake_thumbnails_in_folder;
 class ProgramLog;
@@ -45,8 +46,11 @@ class TMainForm : public QWidget, public ThumbnailWindow, public ItemFiles {
 public:
     // Lays the controls out and sets MainForm; FormCreate runs once the
     // object is complete (see app/main.cpp). Items' files are opened through
-    // `open_url`.
-    explicit TMainForm(DesktopOpener open_url = open_with_desktop);
+    // `open_url`; `making` says how each worker makes its thumbnails;
+    // `images_check` sees every image list before the icon list takes it.
+    // The program takes the defaults.
+    explicit TMainForm(DesktopOpener open_url = open_with_desktop, MakingOptions making = {},
+                       TListView::ImagesCheck images_check = {});
     // Hides the window and runs FormDestroy before the controls go.
     ~TMainForm() override;
 
@@ -140,6 +144,8 @@ private:
     // Shared with the workers: one left behind on a stalled medium may still
     // keep a square when its call returns, after the window has gone.
     std::shared_ptr<ThumbnailCache> Thumbnail_cache;
+    const MakingOptions Thumb_making;
+    TListView::ImagesCheck Images_check;  // handed to the icon list when it is made
     std::unique_ptr<Tmake_thumbnails_in_folder> Thumb_thread;
     std::unique_ptr<ProgramLog> Program_log;
     std::unique_ptr<TImageList> Thumb_ImageList;

@@ -16,6 +16,7 @@
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/event_handler.h"
@@ -45,7 +46,7 @@ void TMainForm::create_controls(const FormScale& scale) {
     TreeView->setGeometry(scale.rect(8, 32, 281, 545));
     TreeView->setIndentation(scale(19));
 
-    ListView = new TListView(this);
+    ListView = new TListView(this, std::move(Images_check));
     ListView->setGeometry(scale.rect(296, 32, 425, 545));
 
     keep_fitting_its_screen(*this, scale.size(kDesignedWidth, kDesignedHeight),

@@ -50,7 +50,7 @@ void TMainForm::rebild_thumb() {
     const qreal pixel_ratio = ListView->devicePixelRatioF();
     try {
         stop_thumb_thread();
-        Thumb_thread = std::make_unique<Tmake_thumbnails_in_folder>();
+        Thumb_thread = std::make_unique<Tmake_thumbnails_in_folder>(Thumb_making);
         Thumb_thread->SetFreeOnTerminate(false);
         Thumb_thread->Thumb_size = TImageList::device_edge_for(edge, pixel_ratio);
         Thumb_thread->Folder_path = Current_folder_path;

@@ -213,10 +213,11 @@ int main(int argc, char** argv) {
     if (!revisit) return usage();
     const std::optional<std::string> decoders = take_option(argc, argv, "--decoders");
     if (!decoders) return usage();
+    MakingOptions making;
     if (!decoders->empty()) {
         const std::optional<int> count = parse_number<int>(*decoders);
         if (!count || *count < 0) return usage();
-        Tmake_thumbnails_in_folder::set_decoder_count(*count);
+        making.decoders = *count;
     }
     const std::string other_folder = as_folder(*revisit);
     // --scroll=WxH pages a list view enlarged to W x H, as on a larger window.
@@ -249,7 +250,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     bench::StallProbe stalls;
-    TMainForm form;
+    TMainForm form(open_with_desktop, making);
     form.FormCreate();
     form.show();
 

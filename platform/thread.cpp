@@ -43,7 +43,6 @@ void TThread::Resume() {
         throw;
     }
     started_ = true;
-    crew_->joined();
     channel_->mark_launched();
 }
 
@@ -87,7 +86,9 @@ bool TThread::LeaveBehind() {
 bool TThread::Finished() const { return channel_->finished(); }
 
 void TThread::run_body() {
-    crew_->started();
+    // Ends last, after the object is gone: the count of threads left behind
+    // falls only once this one touches nothing of its own any more.
+    const WorkCrew::Member member(crew_, WorkCrew::Role::body);
     channel_->wait_until_launched();
     try {
         Execute();
@@ -97,12 +98,8 @@ void TThread::run_body() {
     // Read before the end is announced: from then on the owner may delete
     // the object.
     const bool free_self = free_on_terminate_;
-    const std::shared_ptr<WorkCrew> crew = crew_;
     const bool abandoned = channel_->mark_finished();
     if (free_self || abandoned) delete this;
-    // Last: the count of threads left behind falls only once this one
-    // touches nothing of its own any more.
-    crew->ended();
 }
 
 }  // namespace vignettory

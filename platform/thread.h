@@ -43,8 +43,12 @@ public:
     void Resume();
 
     // Only sets the stop flag; the body ends when it next looks at it.
-    void Terminate() { terminated_ = true; }
-    bool Terminated() const { return terminated_; }
+    void Terminate() { *terminated_ = true; }
+    bool Terminated() const { return *terminated_; }
+
+    // The stop flag itself, for threads the body starts, which may outlive
+    // this object.
+    std::shared_ptr<const std::atomic<bool>> StopFlag() const { return terminated_; }
 
     // Blocks until the body has ended and returns its result code, running
     // this thread's hand-overs meanwhile and nothing else: no input, no
@@ -52,8 +56,8 @@ public:
     // never started, whose body will never run.
     int WaitFor();
 
-    // The same, for as long as the body (or a thread of its crew) keeps
-    // working on a core: returns whether the body has ended (and the thread
+    // The same, for as long as the body keeps working on a core (the helpers
+    // it started are not waited for): returns whether the body has ended (and the thread
     // is joined), false once the crew spent most of a `slice` asleep, as on
     // a medium that stalls. A body that makes a picture is waited for, as
     // WaitFor() waits; one blocked in the kernel for `slice` is not.
@@ -87,7 +91,8 @@ protected:
     // reaches the main thread any more.
     bool Abandoned() const { return channel_->abandoned(); }
 
-    // The thread and whatever threads its body starts, left behind together.
+    // The thread and whatever threads its body starts, left behind together;
+    // helpers join it as WorkCrew::Role::helper.
     const std::shared_ptr<WorkCrew>& Crew() const { return crew_; }
 
     void SetReturnValue(int value) { return_value_ = value; }
@@ -107,7 +112,7 @@ private:
     const std::shared_ptr<WorkCrew> crew_ = std::make_shared<WorkCrew>();
     std::thread thread_;
     bool started_ = false;
-    std::atomic<bool> terminated_{false};
+    const std::shared_ptr<std::atomic<bool>> terminated_ = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> free_on_terminate_{false};
     std::atomic<int> return_value_{0};
     std::exception_ptr fatal_exception_;

@@ -28,9 +28,7 @@ first=$work/a/vignettory
 second=$work/second/copy/of-vignettory
 copy() { # DIR
     rm -rf "$1"
-    mkdir -p "$1"
-    (cd "$src" && tar -c --exclude=./.git --exclude='./build*' --exclude=./fuzz-corpus-work \
-        --exclude='*.configure.log' -f - .) | tar -x -C "$1"
+    sh "$src/scripts/copy-source.sh" "$1"
 }
 copy "$first"
 copy "$second"

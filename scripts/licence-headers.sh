@@ -30,7 +30,7 @@ our_files() {
         -path tests/fuzz/corpus -prune -o -path tests/data -prune -o -type f \
         \( -name '*.cpp' -o -name '*.h' -o -name '*.py' -o -name '*.sh' -o -name '*.cmake' \
         -o -name CMakeLists.txt -o -name '*.supp' -o -name '*.dict' -o -name '*.1' \) -print
-    for file in CMakeLists.txt Makefile quickstart.sh .ci/run debian/rules debian/control debian/tests/control; do
+    for file in CMakeLists.txt Makefile quickstart.sh .ci/run debian/rules debian/package-build.mk debian/control debian/tests/control; do
         [ ! -f "$file" ] || echo "$file"
     done
 }

@@ -13,20 +13,23 @@
 
 namespace vignettory {
 
-QStringList caption_lines(const QString& caption, const QFont& font, int width, int max_lines) {
-    max_lines = std::max(max_lines, 1);
+namespace {
+
+// The caption's lines in `mode`, at most `max_lines`; `rest` is where the
+// text that did not fit on them starts (the caption's size when all fit).
+QStringList wrapped_lines(const QString& caption, const QFont& font, int width, int max_lines,
+                          QTextOption::WrapMode mode, int& rest) {
     QTextLayout layout(caption, font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(mode);
     layout.setTextOption(option);
 
     QStringList lines;
-    int rest = 0;  // where the text not yet on a line starts
+    rest = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
         if (lines.size() == max_lines - 1 && line.textStart() + line.textLength() < caption.size()) {
-            // More than the last line can hold is left: it shows the end.
             rest = line.textStart();
             break;
         }
@@ -34,7 +37,24 @@ QStringList caption_lines(const QString& caption, const QFont& font, int width, 
         rest = line.textStart() + line.textLength();
     }
     layout.endLayout();
+    return lines;
+}
+
+}  // namespace
+
+QStringList caption_lines(const QString& caption, const QFont& font, int width, int max_lines) {
+    max_lines = std::max(max_lines, 1);
+    int rest = 0;
+    QStringList lines =
+        wrapped_lines(caption, font, width, max_lines, QTextOption::WrapAtWordBoundaryOrAnywhere, rest);
     if (rest < caption.size()) {
+        // Breaking at a space left too much for the lines there are; a name
+        // that fits them when broken inside its words is still shown whole.
+        int rest_anywhere = 0;
+        QStringList anywhere =
+            wrapped_lines(caption, font, width, max_lines, QTextOption::WrapAnywhere, rest_anywhere);
+        if (rest_anywhere >= caption.size()) return anywhere;
+        // More than the last line can hold is left: it shows the end.
         lines.append(QFontMetrics(font).elidedText(caption.mid(rest), Qt::ElideLeft, width));
     }
     return lines;

@@ -2,9 +2,10 @@
 #pragma once
 // How a caption is laid out under its picture: wrapped to the item's width,
 // at a space where the name has one and inside a word where it must, as an
-// icon view wraps its labels. A name that needs more lines than it is given
-// shows its first lines as they wrap and, on the last, an ellipsis and as
-// much of the name's end as fits: it is the end of a camera's or phone's
+// icon view wraps its labels; a name that fits its lines only when broken
+// inside its words is broken there. A name that needs more lines than it is
+// given shows its first lines as they wrap and, on the last, an ellipsis and
+// as much of the name's end as fits: it is the end of a camera's or phone's
 // file name that tells one picture from the next (IMG_20240502_103144.jpg,
 // IMG_20240502_103210.jpg), and the extension says what the file is.
 

@@ -24,11 +24,12 @@ int TImageList::device_edge_for(int edge, qreal device_pixel_ratio) {
     return std::max(1, static_cast<int>(std::lround(edge * device_pixel_ratio)));
 }
 
-TImageList::TImageList(int edge, qreal device_pixel_ratio)
+TImageList::TImageList(int edge, qreal device_pixel_ratio, UnpackCheck unpack_check)
     : edge_(edge),
       device_pixel_ratio_(device_pixel_ratio),
       device_edge_(device_edge_for(edge, device_pixel_ratio)),
-      painted_(static_cast<qsizetype>(kPaintedBytesAtRatio1 * device_pixel_ratio * device_pixel_ratio)) {}
+      painted_(static_cast<qsizetype>(kPaintedBytesAtRatio1 * device_pixel_ratio * device_pixel_ratio)),
+      unpack_check_(std::move(unpack_check)) {}
 
 int TImageList::Add(const vignettory::Picture& picture) {
     // A picture of another size is refused rather than cropped or padded:

@@ -25,7 +25,12 @@ namespace vignettory {
 
 class TImageList {
 public:
-    explicit TImageList(int edge, qreal device_pixel_ratio = 1.0);
+    // Called with the picture's number before a picture is unpacked. A check
+    // that throws stands for an unpacking that fails; tests use it to reach
+    // what painting does then. The program has none.
+    using UnpackCheck = std::function<void(int index)>;
+
+    explicit TImageList(int edge, qreal device_pixel_ratio = 1.0, UnpackCheck unpack_check = {});
 
     // The side in screen pixels of a picture `edge` logical pixels wide.
     static int device_edge_for(int edge, qreal device_pixel_ratio);
@@ -46,12 +51,6 @@ public:
     // Picture `index` as added, at the list's device pixel ratio. Unpacking
     // takes memory, so this can throw std::bad_alloc.
     QPixmap pixmap(int index) const;
-
-    // Called with the picture's number before a picture is unpacked. A check
-    // that throws stands for an unpacking that fails; tests use it to reach
-    // what painting does then.
-    using UnpackCheck = std::function<void(int index)>;
-    void set_unpack_check(UnpackCheck check) { unpack_check_ = std::move(check); }
 
     // Picture `index` as kept, shared with whoever else holds it.
     std::shared_ptr<const PackedPicture> packed(int index) const {

@@ -25,13 +25,15 @@
 #include <QWidget>
 #include <Qt>
 #include <memory>
+#include <utility>
 
 #include "thumbs/image_list.h"
 #include "thumbs/thumbnail_delegate.h"
 
 namespace vignettory {
 
-TListView::TListView(QWidget* parent) : QListView(parent), delegate_(new ThumbnailDelegate(this)) {
+TListView::TListView(QWidget* parent, ImagesCheck images_check)
+    : QListView(parent), delegate_(new ThumbnailDelegate(this)), images_check_(std::move(images_check)) {
     setViewMode(QListView::IconMode);
     setMovement(QListView::Static);
     setResizeMode(QListView::Adjust);

@@ -12,7 +12,6 @@
 #include <QStyleOptionViewItem>
 #include <QWidget>
 #include <functional>
-#include <utility>
 
 #include "thumbs/thumbnail_list_model.h"
 
@@ -25,7 +24,12 @@ class ThumbnailDelegate;
 class TListView : public QListView {
     Q_OBJECT
 public:
-    explicit TListView(QWidget* parent = nullptr);
+    // Called with every image list before the view takes it. A check that
+    // throws stands for a view that cannot take the pictures; tests use it to
+    // reach the rebuild's error report. The program has none.
+    using ImagesCheck = std::function<void(const TImageList& images)>;
+
+    explicit TListView(QWidget* parent = nullptr, ImagesCheck images_check = {});
 
     ThumbnailListModel& Items() { return items_; }
     const ThumbnailListModel& Items() const { return items_; }
@@ -36,12 +40,6 @@ public:
 
     // Lets items be dragged out as their files, which `files` names.
     void offer_files(ItemFiles& files);
-
-    // Called with every image list before the view takes it. A check that
-    // throws stands for a view that cannot take the pictures; tests use it to
-    // reach the rebuild's error report.
-    using ImagesCheck = std::function<void(const TImageList& images)>;
-    void set_images_check(ImagesCheck check) { images_check_ = std::move(check); }
 
     // The lines the item's caption is painted on now.
     QStringList shown_caption(const QModelIndex& index) const;

@@ -2,8 +2,9 @@
 #include "thumbs/make_thumbnails_in_folder_thread.h"
 
 #include <QString>
-#include <atomic>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "log/core/error_report.h"
@@ -11,8 +12,9 @@
 #include "platform/core/directory_search.h"
 #include "platform/core/left_behind.h"
 #include "platform/core/shown_name.h"
+#include "platform/core/stall_limits.h"
 #include "thumbs/making/cached_thumbnail.h"
-#include "thumbs/making/decode_ahead.h"
+#include "thumbs/making/folder_thumbnails.h"
 #include "thumbs/making/read_ahead.h"
 #include "thumbs/making/thumbnail_routine.h"
 #include "thumbs/thumbnail_window.h"
@@ -26,12 +28,12 @@ std::string Log_message_text;
 const Picture* Thumb_bitmap = nullptr;
 std::shared_ptr<const PackedPicture> Thumb_packed;
 
-namespace {
-constexpr int kMachineChoice = -1;
-std::atomic<int> decoder_count{kMachineChoice};
-}  // namespace
+std::string waiting_for_stuck_threads_line(const std::string& folder_path, int stuck) {
+    return "Thumbnails of \"" + folder_path + "\" wait: " + std::to_string(stuck) +
+           " threads are stuck on a stalled medium";
+}
 
-void Tmake_thumbnails_in_folder::set_decoder_count(int decoders) { decoder_count = decoders; }
+Tmake_thumbnails_in_folder::Tmake_thumbnails_in_folder(MakingOptions making) : making_(std::move(making)) {}
 
 // The per-file routine's way back to the main thread: each log line and the
 // finished thumbnail are handed over one at a time, the worker waiting for each.
@@ -86,8 +88,11 @@ void Tmake_thumbnails_in_folder::Execute() {
     SetReturnValue(kWorkerRunning);
     files_count_ = 0;
     try {
-        // Past the cap of threads left behind on a stalled medium, this one
-        // waits before it adds another; a stop meanwhile ends it.
+        // Past the cap of threads stuck on a stalled medium, this one says
+        // so and waits before it adds another; a stop meanwhile ends it.
+        if (const int stuck = left_behind::threads(); stuck >= limits::kMaxThreadsLeftBehind) {
+            send_log_line(waiting_for_stuck_threads_line(Folder_path, stuck));
+        }
         if (!left_behind::wait_for_room([this] { return Terminated(); })) {
             SetReturnValue(kWorkerDone);
             return;
@@ -111,13 +116,26 @@ void Tmake_thumbnails_in_folder::Execute() {
 void Tmake_thumbnails_in_folder::list_folder(ReadAhead& read_ahead) {
     // A missing folder, a file in its place or one that cannot be read lists
     // nothing and says nothing.
-    if (!DirectorySearch::folder_exists(Folder_path)) return;
+    const auto exists = [this] {
+        const MediumCall on_the_medium;
+        return DirectorySearch::folder_exists(Folder_path);
+    };
+    if (!exists()) return;
     // The whole folder is read and put in order before its first entry is
     // handed over; a stop meanwhile ends the listing with nothing added.
-    DirectorySearch search(Folder_path, DirectorySearch::Wanted::non_folders,
-                           {.stop_asked = [this] { return Terminated(); }, .collation_locale = {}});
+    std::optional<DirectorySearch> opened;
+    {
+        const MediumCall on_the_medium;
+        opened.emplace(Folder_path, DirectorySearch::Wanted::non_folders,
+                       DirectorySearch::Options{.stop_asked = [this] { return Terminated(); }, .collation_locale = {}});
+    }
+    DirectorySearch& search = *opened;
     if (!search.started()) return;
-    for (auto entry = search.next(); entry; entry = search.next()) {
+    const auto next_entry = [&search] {
+        const MediumCall on_the_medium;
+        return search.next();
+    };
+    for (auto entry = next_entry(); entry; entry = next_entry()) {
         entry_name_ = std::move(entry->name);
         entry_added_ = false;
         Synchronize([this] { Add_File_to_List(); });
@@ -133,13 +151,11 @@ void Tmake_thumbnails_in_folder::list_folder(ReadAhead& read_ahead) {
 
 void Tmake_thumbnails_in_folder::make_thumbnails(ReadAhead& read_ahead) {
     if (files_count_ <= 0) return;
-    const int asked = decoder_count;
-    const int decoders = asked == kMachineChoice ? decoders_for_this_machine() : asked;
     // A stop asked for during a hand-over means the view is moving to another
-    // folder: the current file is still made, but nothing more of this folder
-    // is read ahead or decoded to hold up the next one's reading.
-    DecodeAhead ahead({Folder_path, Thumb_size, std::move(listed_names_)}, Cache.get(), decoders, read_ahead, Crew(),
-                      [this] { return Terminated(); });
+    // folder: nothing more of this folder is read ahead or decoded to hold up
+    // the next one's reading, and nobody waits for the decoders.
+    FolderThumbnails ahead({Folder_path, Thumb_size, std::move(listed_names_)}, Cache, &read_ahead, Crew(),
+                           StopFlag(), making_);
     WorkerThumbnailHost host(*this);
     for (file_index_ = 0; file_index_ < files_count_ && !Terminated(); ++file_index_) {
         Synchronize([this] { Get_File_Name(); });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/thread.h"
+#include "thumbs/making/making_options.h"
 #include "thumbs/picture/pixels/picture.h"
 
 namespace vignettory {
@@ -30,6 +31,10 @@ extern const Picture* Thumb_bitmap;    // the finished thumbnail, valid during t
 // The finished thumbnail packed, in Thumb_bitmap's place when set.
 extern std::shared_ptr<const PackedPicture> Thumb_packed;
 
+// The line a worker writes when it waits for room among the threads left
+// behind on a stalled medium before it lists its folder.
+std::string waiting_for_stuck_threads_line(const std::string& folder_path, int stuck);
+
 // Result codes of Execute.
 inline constexpr int kWorkerRunning = 0;
 inline constexpr int kWorkerDone = 9;
@@ -37,15 +42,14 @@ inline constexpr int kWorkerFailed = -1;
 
 class Tmake_thumbnails_in_folder : public TThread {
 public:
+    // `making` says how the thumbnails are made (decoders, routine, budget);
+    // the program takes the defaults.
+    explicit Tmake_thumbnails_in_folder(MakingOptions making = {});
+
     std::string Folder_path;  // ends in "/"; empty for the storage root
     int Thumb_size = 0;       // in screen pixels: the image list's device edge
     ThumbnailWindow* Window = nullptr;  // what the main-thread steps work on
     std::shared_ptr<ThumbnailCache> Cache;  // squares kept across rebuilds
-
-    // How many decoders make the next pictures ahead of the worker: 0 for
-    // none, by default one fewer than the machine's cores (at least one).
-    // Read when the worker starts.
-    static void set_decoder_count(int decoders);
 
 protected:
     void Execute() override;
@@ -73,6 +77,7 @@ private:
     std::string log_text_;
     const Picture* thumb_ = nullptr;
     std::shared_ptr<const PackedPicture> packed_;
+    const MakingOptions making_;
 
     friend class WorkerThumbnailHost;
 };

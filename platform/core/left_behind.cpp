@@ -19,14 +19,17 @@ namespace {
 
 struct Reader {
     const WorkCrew* crew;
+    const WorkCrew::Thread* thread;  // none: a thread of no crew
     std::string path;
 };
 
-// Locked after a crew's own mutex, never before it.
+// Locked after a crew's own mutex, never before it. Each thread of a crew is
+// added once and removed once; what it does in between takes no lock here
+// but for its readings.
 struct Registry {
     std::mutex mutex;
     std::condition_variable room;
-    int threads = 0;
+    std::vector<std::shared_ptr<const WorkCrew::Thread>> threads;
     std::vector<Reader> readers;
 };
 
@@ -35,6 +38,11 @@ Registry& registry() {
     static Registry* const instance = new Registry;
     return *instance;
 }
+
+// The calling thread as one of a crew's, while it is.
+thread_local WorkCrew::Thread* own_thread = nullptr;
+
+bool stuck(const WorkCrew::Thread& thread) { return thread.left && thread.in_medium > 0; }
 
 // Whether the thread is running or runnable, from the state that
 // /proc/self/task/ID/stat gives after the command name in parentheses.
@@ -53,46 +61,54 @@ bool runs_or_waits_for_a_core(int thread_id) {
 
 }  // namespace
 
-void WorkCrew::joined() {
-    const std::lock_guard lock(mutex_);
-    ++alive_;
-}
-
-void WorkCrew::started() {
-    const std::lock_guard lock(mutex_);
-    thread_ids_.push_back(static_cast<int>(::gettid()));
-}
-
-bool WorkCrew::on_a_core() const {
-    std::vector<int> ids;
+WorkCrew::Member::Member(std::shared_ptr<WorkCrew> crew, Role role)
+    : crew_(std::move(crew)), thread_(std::make_shared<Thread>()) {
+    thread_->id = static_cast<int>(::gettid());
+    thread_->role = role;
     {
-        const std::lock_guard lock(mutex_);
-        ids = thread_ids_;
+        Registry& all = registry();
+        const std::lock_guard lock(all.mutex);
+        all.threads.push_back(thread_);
     }
-    return std::any_of(ids.begin(), ids.end(), runs_or_waits_for_a_core);
+    {
+        const std::lock_guard lock(crew_->mutex_);
+        crew_->threads_.push_back(thread_);
+        if (crew_->left_behind_ || (role == Role::helper && crew_->helpers_let_go_)) crew_->leave_locked(*thread_);
+        if (role == Role::body) crew_->body_id_ = thread_->id;
+    }
+    own_thread = thread_.get();
 }
 
-void WorkCrew::ended() {
-    const std::lock_guard lock(mutex_);
-    --alive_;
-    const auto mine = std::find(thread_ids_.begin(), thread_ids_.end(), static_cast<int>(::gettid()));
-    if (mine != thread_ids_.end()) thread_ids_.erase(mine);
-    if (!left_behind_) return;
+WorkCrew::Member::~Member() {
+    own_thread = nullptr;
+    {
+        const std::lock_guard lock(crew_->mutex_);
+        std::erase(crew_->threads_, thread_);
+        if (thread_->role == Role::body) crew_->body_id_ = 0;
+    }
+    // Last: the counts fall only once this thread touches nothing of the
+    // crew's any more.
     Registry& all = registry();
     {
-        const std::lock_guard registry_lock(all.mutex);
-        --all.threads;
+        const std::lock_guard lock(all.mutex);
+        const auto mine = std::find(all.threads.begin(), all.threads.end(), thread_);
+        if (mine != all.threads.end()) all.threads.erase(mine);
     }
     all.room.notify_all();
 }
 
+// Under the crew's mutex.
+void WorkCrew::leave_locked(Thread& thread) { thread.left = true; }
+
+bool WorkCrew::on_a_core() const {
+    const int body = body_id_;
+    return body != 0 && runs_or_waits_for_a_core(body);
+}
+
 void WorkCrew::leave_behind() {
     const std::lock_guard lock(mutex_);
-    if (left_behind_) return;
-    Registry& all = registry();
-    const std::lock_guard registry_lock(all.mutex);
     left_behind_ = true;
-    all.threads += alive_;
+    for (const std::shared_ptr<Thread>& thread : threads_) leave_locked(*thread);
 }
 
 bool WorkCrew::left_behind() const {
@@ -100,18 +116,36 @@ bool WorkCrew::left_behind() const {
     return left_behind_;
 }
 
+void WorkCrew::let_helpers_go() {
+    const std::lock_guard lock(mutex_);
+    helpers_let_go_ = true;
+    for (const std::shared_ptr<Thread>& thread : threads_) {
+        if (thread->role == Role::helper) leave_locked(*thread);
+    }
+}
+
+MediumCall::MediumCall() {
+    if (own_thread != nullptr) ++own_thread->in_medium;
+}
+
+MediumCall::~MediumCall() {
+    if (own_thread == nullptr) return;
+    // The thread's way out of a stall: someone may be waiting for room.
+    if (--own_thread->in_medium == 0 && own_thread->left) registry().room.notify_all();
+}
+
 WorkCrew::Reading::Reading(std::shared_ptr<WorkCrew> crew, std::string path)
-    : crew_(std::move(crew)), path_(std::move(path)) {
+    : crew_(std::move(crew)), path_(std::move(path)), thread_(own_thread) {
     Registry& all = registry();
     const std::lock_guard lock(all.mutex);
-    all.readers.push_back(Reader{crew_.get(), path_});
+    all.readers.push_back(Reader{crew_.get(), thread_, path_});
 }
 
 WorkCrew::Reading::~Reading() {
     Registry& all = registry();
     const std::lock_guard lock(all.mutex);
     const auto mine = std::find_if(all.readers.begin(), all.readers.end(), [this](const Reader& reader) {
-        return reader.crew == crew_.get() && reader.path == path_;
+        return reader.crew == crew_.get() && reader.thread == thread_ && reader.path == path_;
     });
     if (mine != all.readers.end()) all.readers.erase(mine);
 }
@@ -121,36 +155,39 @@ namespace left_behind {
 int threads() {
     Registry& all = registry();
     const std::lock_guard lock(all.mutex);
-    return all.threads;
+    return static_cast<int>(std::count_if(all.threads.begin(), all.threads.end(),
+                                          [](const auto& thread) { return stuck(*thread); }));
+}
+
+int alive() {
+    Registry& all = registry();
+    const std::lock_guard lock(all.mutex);
+    return static_cast<int>(std::count_if(all.threads.begin(), all.threads.end(),
+                                          [](const auto& thread) { return thread->left.load(); }));
 }
 
 bool is_being_read(const std::string& path) {
-    // Which crews are left behind is read under their own mutexes, taken
-    // before the registry's: collect first, then ask.
-    std::vector<std::shared_ptr<const WorkCrew>> crews;
-    {
-        Registry& all = registry();
-        const std::lock_guard lock(all.mutex);
-        for (const Reader& reader : all.readers) {
-            if (reader.path == path) crews.push_back(reader.crew->shared_from_this());
-        }
-    }
-    return std::any_of(crews.begin(), crews.end(),
-                       [](const std::shared_ptr<const WorkCrew>& crew) { return crew->left_behind(); });
+    Registry& all = registry();
+    const std::lock_guard lock(all.mutex);
+    // A reader's thread stays in the registry's list for as long as it can
+    // be among the readers, so its state may be looked at here.
+    return std::any_of(all.readers.begin(), all.readers.end(), [&](const Reader& reader) {
+        return reader.thread != nullptr && reader.path == path && stuck(*reader.thread);
+    });
 }
 
 bool wait_for_room(const std::function<bool()>& stop) {
-    Registry& all = registry();
-    std::unique_lock lock(all.mutex);
-    while (all.threads >= limits::kMaxThreadsLeftBehind) {
+    for (;;) {
+        if (threads() < limits::kMaxThreadsLeftBehind) return true;
         if (stop()) return false;
+        Registry& all = registry();
+        std::unique_lock lock(all.mutex);
         all.room.wait_for(lock, limits::kLeftBehindPoll);
     }
-    return true;
 }
 
 void end_process_if_any(int exit_code) {
-    if (threads() == 0) return;
+    if (alive() == 0) return;
     std::fflush(nullptr);
     std::_Exit(exit_code);
 }

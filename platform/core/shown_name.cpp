@@ -66,14 +66,38 @@ bool misleads(char32_t code) {
 }
 
 // Characters that show as nothing at all, so that "a.jpg" and the same name
-// with one of them inside would look alike: format characters, the
-// combining grapheme joiner, the Hangul fillers, the Mongolian vowel
-// separator, the variation selectors and the tag characters.
+// with one of them inside would look alike: what Unicode marks as ignorable
+// where it is not supported (Default_Ignorable_Code_Point), the format
+// characters among them, and so the unassigned code points of those ranges
+// too, which no font draws.
+struct CodeRange {
+    char32_t first;
+    char32_t last;
+};
+
+constexpr CodeRange kInvisible[] = {
+    {0x00ad, 0x00ad},    // soft hyphen
+    {0x034f, 0x034f},    // combining grapheme joiner
+    {0x115f, 0x1160},    // Hangul fillers
+    {0x17b4, 0x17b5},    // Khmer inherent vowels
+    {0x180b, 0x180f},    // Mongolian variation selectors and vowel separator
+    {0x200b, 0x200d},    // zero-width space, non-joiner and joiner
+    {0x2060, 0x206f},    // word joiner, invisible operators, deprecated format characters
+    {0x3164, 0x3164},    // Hangul filler
+    {0xfe00, 0xfe0f},    // variation selectors
+    {0xfeff, 0xfeff},    // zero-width no-break space
+    {0xffa0, 0xffa0},    // halfwidth Hangul filler
+    {0xfff0, 0xfff8},    // reserved before the specials
+    {0x1bca0, 0x1bca3},  // shorthand format controls
+    {0x1d173, 0x1d17a},  // musical beams, ties and phrases
+    {0xe0000, 0xe0fff},  // tag characters, variation selectors supplement
+};
+
 bool invisible(char32_t code) {
-    return code == 0x00ad || code == 0x034f || code == 0x115f || code == 0x1160 || code == 0x180e ||
-           (code >= 0x200b && code <= 0x200d) || (code >= 0x2060 && code <= 0x2064) || code == 0x3164 ||
-           (code >= 0xfe00 && code <= 0xfe0f) || code == 0xfeff || code == 0xffa0 ||
-           (code >= 0xe0000 && code <= 0xe007f);
+    for (const CodeRange& range : kInvisible) {
+        if (code >= range.first && code <= range.last) return true;
+    }
+    return false;
 }
 
 // \u and four hex digits, or \U and eight past U+FFFF, so that no escape

@@ -22,9 +22,12 @@ namespace vignettory {
 //   (U+2028, U+2029) and the bidirectional controls (U+061C, U+200E, U+200F,
 //   U+202A to U+202E, U+2066 to U+2069) as \u followed by four hex digits;
 // - the characters that show as nothing (U+00AD, U+034F, U+115F, U+1160,
-//   U+180E, U+200B to U+200D, U+2060 to U+2064, U+3164, U+FE00 to U+FE0F,
-//   U+FEFF, U+FFA0) as \u followed by four hex digits, too, and the tag
-//   characters (U+E0000 to U+E007F) as \U followed by eight;
+//   U+17B4, U+17B5, U+180B to U+180F, U+200B to U+200D, U+2060 to U+206F
+//   but for the bidirectional controls among them, U+3164, U+FE00 to
+//   U+FE0F, U+FEFF, U+FFA0, U+FFF0 to U+FFF8) as \u followed by four hex
+//   digits, too, and those past U+FFFF (U+1BCA0 to U+1BCA3, U+1D173 to
+//   U+1D17A, the tag characters and the variation selectors supplement in
+//   U+E0000 to U+E0FFF) as \U followed by eight;
 // - each byte that is not part of a valid UTF-8 sequence as \x and its two
 //   hex digits, so "caf\xe9.jpg" and "caf\xe8.jpg" differ;
 // - the backslash as \\, so that a name spelled "caf\xe9.jpg" differs from

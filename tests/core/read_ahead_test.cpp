@@ -201,7 +201,8 @@ public:
 };
 
 // Each name is kept once, in one buffer, and dropped once the worker is past
-// it: 12-character names cost 16 bytes each, old std::string copies 32 and more.
+// it: 12-character names cost 20 bytes each with their list position, old
+// std::string copies 32 and more.
 TEST(ReadAhead, KeepsOneCompactCopyOfTheNamesAheadOnly) {
     {
         const std::int64_t before = heap_in_use();
@@ -221,7 +222,7 @@ TEST(ReadAhead, KeepsOneCompactCopyOfTheNamesAheadOnly) {
     ReadAhead read_ahead("/card/", requests, 64);
     for (const std::string& listed : names) read_ahead.add(listed);
     read_ahead.before_decoding(names[kNames / 2]);
-    EXPECT_LT(heap_in_use() - before, std::int64_t{kNames / 2} * 20) << "half the names left";
+    EXPECT_LT(heap_in_use() - before, std::int64_t{kNames / 2} * 24) << "half the names left";
     read_ahead.before_decoding(names.back());
     EXPECT_LT(heap_in_use() - before, 64 * 1024) << "only the last one left";
 }

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ShownName, testing::Values(
     NameCase{"Marks", "\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\u200e\\u200f\\u061c"},
     NameCase{"LineAndParagraphSeparators", "a\xe2\x80\xa8z\xe2\x80\xa9", "a\\u2028z\\u2029"},
     NameCase{"NeighboursOfTheBidirectionalControlsStay",
-             "\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xd8\x9b", "\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xd8\x9b"},
+             "\xe2\x80\xaf\xe2\x81\xb0\xd8\x9b", "\xe2\x80\xaf\xe2\x81\xb0\xd8\x9b"},
     NameCase{"InvisibleFormatCharacters",
              "a\xe2\x80\x8b\xe2\x80\x8c\xe2\x80\x8d\xe2\x81\xa0\xe2\x81\xa4\xef\xbb\xbf\xc2\xad.jpg",
              "a\\u200b\\u200c\\u200d\\u2060\\u2064\\ufeff\\u00ad.jpg"},
@@ -61,9 +61,29 @@ INSTANTIATE_TEST_SUITE_P(Names, ShownName, testing::Values(
              "a\\U000e0001.jpg\\U000e0000\\U000e007f"},
     NameCase{"NeighboursOfTheNewlyInvisibleStay",
              "\xcd\x8e\xcd\x90\xe1\x85\x9e\xe1\x85\xa1\xe1\xa0\x90\xe3\x85\xa3\xe3\x85\xa5"
-             "\xef\xb7\xbc\xef\xb8\x90\xef\xbe\x9f\xef\xbe\xa1\xf3\xa0\x82\x80",
+             "\xef\xb7\xbc\xef\xb8\x90\xef\xbe\x9f\xef\xbe\xa1\xf3\xa1\x80\x80",
              "\xcd\x8e\xcd\x90\xe1\x85\x9e\xe1\x85\xa1\xe1\xa0\x90\xe3\x85\xa3\xe3\x85\xa5"
-             "\xef\xb7\xbc\xef\xb8\x90\xef\xbe\x9f\xef\xbe\xa1\xf3\xa0\x82\x80"},
+             "\xef\xb7\xbc\xef\xb8\x90\xef\xbe\x9f\xef\xbe\xa1\xf3\xa1\x80\x80"},
+    // The rest of what Unicode says shows as nothing where it is not
+    // supported (Default_Ignorable_Code_Point), unassigned code points of
+    // those blocks included: a font that learns them later still draws none.
+    NameCase{"KhmerInherentVowels", "a\xe1\x9e\xb4\xe1\x9e\xb5.jpg", "a\\u17b4\\u17b5.jpg"},
+    NameCase{"MongolianFreeVariationSelectors", "a\xe1\xa0\x8b\xe1\xa0\x8d\xe1\xa0\x8f.jpg",
+             "a\\u180b\\u180d\\u180f.jpg"},
+    NameCase{"DeprecatedFormatCharacters", "a\xe2\x81\xa5\xe2\x81\xaa\xe2\x81\xaf.jpg",
+             "a\\u2065\\u206a\\u206f.jpg"},
+    NameCase{"ReservedBeforeTheSpecials", "a\xef\xbf\xb0\xef\xbf\xb8.jpg", "a\\ufff0\\ufff8.jpg"},
+    NameCase{"ShorthandFormatControls", "a\xf0\x9b\xb2\xa0" "\xf0\x9b\xb2\xa3.jpg",
+             "a\\U0001bca0\\U0001bca3.jpg"},
+    NameCase{"MusicalFormatCharacters", "a\xf0\x9d\x85\xb3\xf0\x9d\x85\xba.jpg",
+             "a\\U0001d173\\U0001d17a.jpg"},
+    NameCase{"VariationSelectorsSupplement", "a\xf3\xa0\x84\x80\xf3\xa0\x87\xaf.jpg\xf3\xa0\xbf\xbf",
+             "a\\U000e0100\\U000e01ef.jpg\\U000e0fff"},
+    NameCase{"NeighboursOfTheOtherInvisiblesStay",
+             "\xe1\x9e\xb3\xe1\x9e\xb6\xe1\xa0\x8a\xe2\x81\xb0\xef\xbf\xb9"
+             "\xf0\x9b\xb2\x9f\xf0\x9b\xb2\xa4\xf0\x9d\x85\xb2\xf0\x9d\x85\xbb",
+             "\xe1\x9e\xb3\xe1\x9e\xb6\xe1\xa0\x8a\xe2\x81\xb0\xef\xbf\xb9"
+             "\xf0\x9b\xb2\x9f\xf0\x9b\xb2\xa4\xf0\x9d\x85\xb2\xf0\x9d\x85\xbb"},
     NameCase{"Latin1Bytes", "caf\xe9.jpg", "caf\\xe9.jpg"},
     NameCase{"AnotherLatin1Byte", "caf\xe8.jpg", "caf\\xe8.jpg"},
     NameCase{"ALoneContinuationByte", "a\x80z", "a\\x80z"},

@@ -75,9 +75,7 @@ public:
 
 // A cache that keeps what a test has only just written.
 std::unique_ptr<ThumbnailCache> settled_cache(std::int64_t max_bytes = 1 << 20) {
-    auto cache = std::make_unique<ThumbnailCache>(max_bytes);
-    cache->set_settle_time(std::chrono::nanoseconds(0));
-    return cache;
+    return std::make_unique<ThumbnailCache>(max_bytes, std::chrono::nanoseconds(0));
 }
 
 RecordingHost visit(ThumbnailCache& cache, const std::string& folder_path, const std::string& name,
@@ -182,9 +180,9 @@ TEST(ThumbnailCache, FailedFileIsTriedAgainEveryTime) {
 // A routine that makes the square and writes a line to the log on the way,
 // as a reader does that reports what it could not read but still shows the rest.
 ThumbnailOutcome routine_writing_a_line(const std::string& folder_path, const std::string& file_name,
-                                        int thumb_size, ThumbnailHost& host) {
+                                        int thumb_size, ThumbnailHost& host, DecodingTerms& terms) {
     host.send_log_message("read with a warning");
-    return process_image_in_folder(folder_path, file_name, thumb_size, host);
+    return process_image_in_folder(folder_path, file_name, thumb_size, host, terms);
 }
 
 TEST(ThumbnailCache, SquareWhoseMakingWroteALineIsNotKept) {

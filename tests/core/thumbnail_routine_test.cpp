@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(WorkedExamples, PlacedOnTheSquare, testing::ValuesIn(te
 
 struct EdgeCase {
     const char* name;
-    ScaledPicture (*read)(const std::string& path, int edge);
+    ScaledPicture (*read)(const std::string& path, int edge, DecodingTerms& terms);
     int edge;
     friend std::ostream& operator<<(std::ostream& out, const EdgeCase& c) { return out << c.name; }
 };
@@ -333,7 +333,7 @@ struct EdgeCase {
 class EdgeBeyondTheLimits : public testing::TestWithParam<EdgeCase> {};
 
 TEST_P(EdgeBeyondTheLimits, IsRefusedBeforeTheFileIsRead) {
-    EXPECT_THROW(GetParam().read("/nonexistent/picture", GetParam().edge), std::out_of_range);
+    EXPECT_THROW(GetParam().read("/nonexistent/picture", GetParam().edge, unbounded_terms()), std::out_of_range);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, EdgeBeyondTheLimits, testing::Values(

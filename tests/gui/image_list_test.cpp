@@ -128,7 +128,8 @@ struct ListShowing {
     TImageList images;
     TListView view;
 
-    ListShowing(const PhotoFolder& photos, int edge, qreal ratio) : images(edge, ratio) {
+    ListShowing(const PhotoFolder& photos, int edge, qreal ratio, TImageList::UnpackCheck unpack_check = {})
+        : images(edge, ratio, std::move(unpack_check)) {
         images.Add(make_placeholder(edge, images.device_edge()));
         for (const std::string& name : photos.pictures) {
             add_item(name, images.Add(routine_picture(photos.folder.path(), name, images.device_edge())));
@@ -339,11 +340,10 @@ void ImageListTest::picturesThatCannotBeUnpackedShowThePlaceholderOrNothing_data
 void ImageListTest::picturesThatCannotBeUnpackedShowThePlaceholderOrNothing() {
     QFETCH(bool, placeholder_fails_too);
     const PhotoFolder photos;
-    ListShowing list(photos, 64, 1.0);
-    const QImage placeholder = as_rgb32(make_placeholder(64, 64));
-    list.images.set_unpack_check([placeholder_fails_too](int index) {
+    ListShowing list(photos, 64, 1.0, [placeholder_fails_too](int index) {
         if (index > 0 || placeholder_fails_too) throw std::bad_alloc();
     });
+    const QImage placeholder = as_rgb32(make_placeholder(64, 64));
     list.view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list.view));
     const QImage painted = list.painted(1.0);

@@ -6,7 +6,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QModelIndex>
 #include <QPoint>
@@ -20,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/screens.h"
 #include "tests/support/thumb_test_window.h"
 #include "tests/support/try_wait.h"
 #include "thumbs/thumb_sizes.h"
@@ -76,13 +76,6 @@ bool current_in_view(const TMainForm& form) {
 
 bool current_selected(const TMainForm& form) {
     return form.ListView->selectionModel()->isSelected(form.ListView->currentIndex());
-}
-
-QScreen* screen_named(const QString& name) {
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->name() == name) return screen;
-    }
-    return nullptr;
 }
 
 }  // namespace

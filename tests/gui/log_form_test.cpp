@@ -178,13 +178,8 @@ void LogFormTest::windowFitsItsScreen() {
     QFETCH(QSize, available);
     QFETCH(bool, narrower);
     QFETCH(bool, lower);
-    for (const QString& name : screens) {
-        if (test::screen_named(name) == nullptr) QSKIP("needs the screens of tests/data/");
-    }
-    LogForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(LogForm));
-    QVERIFY(LogForm->screen()->availableGeometry().contains(LogForm->frameGeometry()));
-    for (const QString& name : screens) test::move_to_screen(*LogForm, *test::screen_named(name));
+    if (!test::screens_present(screens)) QSKIP("needs the screens of tests/data/");
+    QVERIFY(test::shown_and_moved_through(*LogForm, screens));
     const QRect area = test::screen_named(screens.last())->availableGeometry();
     QCOMPARE(area.size(), available);
 

@@ -294,14 +294,9 @@ void MainFormTest::windowFitsItsScreen() {
     QFETCH(QStringList, screens);
     QFETCH(QSize, available);
     QFETCH(Fit, fit);
-    for (const QString& name : screens) {
-        if (test::screen_named(name) == nullptr) QSKIP("needs the screens of tests/data/");
-    }
+    if (!test::screens_present(screens)) QSKIP("needs the screens of tests/data/");
     const auto form = created_form();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QVERIFY(form->screen()->availableGeometry().contains(form->frameGeometry()));
-    for (const QString& name : screens) test::move_to_screen(*form, *test::screen_named(name));
+    QVERIFY(test::shown_and_moved_through(*form, screens));
     const QRect area = test::screen_named(screens.last())->availableGeometry();
     QCOMPARE(area.size(), available);
 

@@ -387,7 +387,10 @@ void ThreadTest::boundedWaitLeavesABodyAsleepBehind() {
     std::atomic<bool> raised{false};
     StepCount count;
     auto* worker = new Worker([&](Worker& self) {
-        wake.wait(false);
+        {
+            const vignettory::MediumCall on_the_medium;
+            wake.wait(false);
+        }
         try {
             self.Synchronize([&] { count.step(); });
         } catch (const vignettory::HandoverAbandoned&) {
@@ -401,6 +404,7 @@ void ThreadTest::boundedWaitLeavesABodyAsleepBehind() {
     wake = true;
     wake.notify_one();
     TRY_COMPARE(vignettory::left_behind::threads(), 0);
+    TRY_COMPARE(vignettory::left_behind::alive(), 0);
     QVERIFY(raised);
     QCoreApplication::processEvents();
     QCOMPARE(count.ran, 0);

@@ -193,6 +193,9 @@ void ThumbnailCaptionTest::captionBreaksAtASpaceOrInsideAWord_data() {
     QTest::newRow("inside a word, then at a space") << "IMG_20240502_103144 copy.jpg" << "IMG_20240502_1"
                                    << QStringList{"IMG_20240502_1", "03144 copy.jpg"};
     QTest::newRow("on one line") << "IMG_0042.JPG" << "IMG_0042.JPG" << QStringList{"IMG_0042.JPG"};
+    // At its space the name would need three lines; inside its words it fits two.
+    QTest::newRow("whole only inside its words") << "clouds (progressive).jpg" << "clouds (progre"
+                                                 << QStringList{"clouds (progre", "ssive).jpg"};
 }
 
 void ThumbnailCaptionTest::captionBreaksAtASpaceOrInsideAWord() {

@@ -9,7 +9,6 @@
 #include <QByteArray>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QPoint>
 #include <QScreen>
 #include <QImage>
@@ -32,8 +31,11 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/desktop_files.h"
+#include "tests/support/screens.h"
 #include "tests/support/thumb_test_window.h"
 #include "thumbs/picture/pixels/packed_picture.h"
+#include "thumbs/making/making_options.h"
 #include "thumbs/making/thumbnail_cache.h"
 #include "tests/support/try_wait.h"
 #include "thumbs/image_numbers.h"
@@ -364,15 +366,6 @@ void ThumbnailViewTest::captionShowsThePathWhateverItHolds() {
     QCOMPARE(finish_worker(*form), kWorkerDone);
 }
 
-namespace {
-QScreen* screen_named(const QString& name) {
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->name() == name) return screen;
-    }
-    return nullptr;
-}
-}  // namespace
-
 void ThumbnailViewTest::thumbnailsFollowTheScreensScale_data() {
     QTest::addColumn<QStringList>("screens");
     QTest::addColumn<qreal>("ratio");
@@ -459,11 +452,13 @@ void ThumbnailViewTest::workerOfAFailedRebuildIsDisposedOf() {
     const ScratchFolder folder;
     folder.write("one.bmp", solid_bmp(10, 10, kBlue));
     folder.write("two.txt", text_bytes("text"));
-    auto form = created_form();
-    // The view refuses the new pictures after the worker was created.
-    form->ListView->set_images_check([](const TImageList&) {
-        throw std::runtime_error("The view cannot take the pictures");
+    // The view refuses the new pictures after the worker was created, until
+    // told otherwise.
+    const auto refuses = std::make_shared<bool>(true);
+    auto form = std::make_unique<TMainForm>(open_with_desktop, MakingOptions{}, [refuses](const TImageList&) {
+        if (*refuses) throw std::runtime_error("The view cannot take the pictures");
     });
+    form->FormCreate();
     select_folder(*form, folder.path());
 
     const QStringList messages = messages_of(*form);
@@ -476,7 +471,7 @@ void ThumbnailViewTest::workerOfAFailedRebuildIsDisposedOf() {
     QCOMPARE(form->ListView->Items().count(), 0);
 
     if (disposal == Disposal::next_rebuild) {
-        form->ListView->set_images_check({});
+        *refuses = false;
         form->thumb_size_ComboBox->setCurrentIndex(3);
         QCOMPARE(finish_worker(*form), kWorkerDone);
         QCOMPARE(form->ListView->Items().count(), 2);
@@ -535,8 +530,9 @@ void ThumbnailViewTest::folderSeenAgainShowsWhatItShowedFirst() {
     folder.folder.write("broken.jpg", text_bytes("not a JPEG"));
     const ScratchFolder other;
     other.write("other.bmp", solid_bmp(10, 10, kGreen));
-    const auto form = created_form();
-    form->thumbnail_cache().set_settle_time(std::chrono::nanoseconds(0));
+    MakingOptions making;
+    making.cache_settle = std::chrono::nanoseconds(0);  // keeps what was only just written
+    const auto form = created_form(making);
 
     const Visit first = visit(*form, folder.path());
     visit(*form, other.path());

@@ -46,7 +46,7 @@
 #include "log/log_form.h"
 #include "platform/core/left_behind.h"
 #include "tests/support/stalled_opens.h"
-#include "thumbs/making/decode_ahead.h"
+#include "thumbs/making/folder_thumbnails.h"
 #include "thumbs/making/thumbnail_cache.h"
 #include "tests/support/modal.h"
 #include "tests/support/thumb_test_window.h"
@@ -62,6 +62,12 @@ namespace {
 
 constexpr char kExecuteLine[] = "Error in procedure Tmake_thumbnails_in_folder.Execute;";
 constexpr char kUpdateLine[] = "Error in procedure Tmake_thumbnails_in_folder.Update_thumbnails;";
+
+MakingOptions with_decoders(int decoders) {
+    MakingOptions making;
+    making.decoders = decoders;
+    return making;
+}
 
 // A folder of `count` small BMPs, every one a picture.
 void write_pictures(const ScratchFolder& folder, int count) {
@@ -113,8 +119,6 @@ private slots:
     void folderChangeEndsEveryDecodersWork();
     void anEntryTheListRefusesIsNeitherReadNorMadeAhead();
     void aFolderSeenAgainOpensOnlyWhatItMustMakeAgain();
-
-    void cleanup() { Tmake_thumbnails_in_folder::set_decoder_count(-1); }
 };
 
 namespace {
@@ -273,7 +277,6 @@ void ThumbnailWorkerTest::rebuildWhileProcessingKeepsTheOldThumbnailsOut() {
     // served the first thumbnail, goes back to its event loop before the
     // worker asks for the next step. Decoders would have the next ones ready
     // by then (folderChangeEndsEveryDecodersWork stops them).
-    Tmake_thumbnails_in_folder::set_decoder_count(0);
     const ScratchFolder old_folder;
     const Bytes red_picture = encode_jpeg(1000, 1000, [](int, int) { return kRed; });
     for (int i = 0; i < 4; ++i) {
@@ -283,7 +286,7 @@ void ThumbnailWorkerTest::rebuildWhileProcessingKeepsTheOldThumbnailsOut() {
     for (int i = 0; i < 3; ++i) {
         new_folder.write("new" + std::to_string(i) + ".bmp", solid_bmp(30, 30, kBlue));
     }
-    const auto form = created_form();
+    const auto form = created_form(with_decoders(0));
     form->thumb_size_ComboBox->setCurrentIndex(from_size);
     ThumbnailListModel& items = form->ListView->Items();
 
@@ -543,7 +546,9 @@ void ThumbnailWorkerTest::rebuildLeavesAWorkerStuckOnTheMediumBehind() {
     const ScratchFolder other;
     write_pictures(other, 3);
     medium.stall("stuck.bmp");
-    const auto form = created_form();
+    // The worker alone, so that the thread stuck in the open is the one the
+    // rebuild stops: a decoder stuck there is not waited for at all.
+    const auto form = created_form(with_decoders(0));
     select_folder(*form, stalled_folder.path());
     TRY_VERIFY(medium.stalled() > 0);
 
@@ -583,7 +588,7 @@ void ThumbnailWorkerTest::closingTheWindowLeavesAStuckWorkerBehind() {
     const ScratchFolder folder;
     write_folder_with_stuck_picture(folder);
     medium.stall("stuck.bmp");
-    auto form = created_form();
+    auto form = created_form(with_decoders(0));  // the worker is the thread stuck in the open
     QSignalSpy added(form->program_log(), &ProgramLog::entry_added);
     select_folder(*form, folder.path());
     TRY_VERIFY(medium.stalled() > 0);
@@ -666,8 +671,7 @@ struct View {
 };
 
 View shown_view(int decoders, const std::string& folder) {
-    Tmake_thumbnails_in_folder::set_decoder_count(decoders);
-    const auto form = created_form();
+    const auto form = created_form(with_decoders(decoders));
     const qsizetype first = messages_of(*form).size();
     select_folder(*form, folder);
     finish_worker(*form);
@@ -705,14 +709,13 @@ void ThumbnailWorkerTest::decodersHandOverWhatTheWorkerAloneDoes() {
 // the old one: those in hand when the stop came are all that follow it.
 void ThumbnailWorkerTest::folderChangeEndsEveryDecodersWork() {
     constexpr int kDecoders = 4;
-    Tmake_thumbnails_in_folder::set_decoder_count(kDecoders);
     StalledOpens opens;  // stalls nothing, records every open
     const ScratchFolder old_folder;
     const Bytes picture = encode_jpeg(600, 400, [](int x, int y) { return Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0}; });
     for (int i = 0; i < 40; ++i) old_folder.write("old" + std::to_string(i) + ".jpg", picture);
     const ScratchFolder new_folder;
     write_pictures(new_folder, 2);
-    const auto form = created_form();
+    const auto form = created_form(with_decoders(kDecoders));
     std::size_t opens_at_stop = 0;
     bool changed = false;
     QMetaObject::Connection first_thumbnail;
@@ -747,7 +750,8 @@ constexpr char kAddLine[] = "Error in procedure Tmake_thumbnails_in_folder.Add_F
 // A main window whose list refuses one name, as it does when it cannot grow.
 class FormRefusingAName : public TMainForm {
 public:
-    explicit FormRefusingAName(std::string refused) : refused_(std::move(refused)) {}
+    FormRefusingAName(std::string refused, MakingOptions making)
+        : TMainForm(open_with_desktop, std::move(making)), refused_(std::move(refused)) {}
 
     void add_file_item(const std::string& name) override {
         if (name == refused_) throw std::runtime_error("the list cannot take the item");
@@ -763,12 +767,11 @@ private:
 // An entry the list did not take has no item to make, so nothing reads or
 // decodes it ahead, and the items after it get their own squares.
 void ThumbnailWorkerTest::anEntryTheListRefusesIsNeitherReadNorMadeAhead() {
-    Tmake_thumbnails_in_folder::set_decoder_count(2);
     StalledOpens opens;  // stalls nothing, records every open
     const ScratchFolder folder;
     write_pictures(folder, 4);
     folder.write("refused.bmp", solid_bmp(12, 12, kRed));
-    auto form = std::make_unique<FormRefusingAName>("refused.bmp");
+    auto form = std::make_unique<FormRefusingAName>("refused.bmp", with_decoders(2));
     form->FormCreate();
     select_folder(*form, folder.path());
     QCOMPARE(finish_worker(*form), kWorkerDone);
@@ -784,14 +787,14 @@ void ThumbnailWorkerTest::anEntryTheListRefusesIsNeitherReadNorMadeAhead() {
 // A second visit opens no picture whose square is kept, neither to make it
 // nor to read it ahead; a file that failed is tried again.
 void ThumbnailWorkerTest::aFolderSeenAgainOpensOnlyWhatItMustMakeAgain() {
-    Tmake_thumbnails_in_folder::set_decoder_count(2);
     const ScratchFolder folder;
     write_pictures(folder, 6);
     folder.write("broken.jpg", text_bytes("not a JPEG"));
     const ScratchFolder other;
     write_pictures(other, 1);
-    const auto form = created_form();
-    form->thumbnail_cache().set_settle_time(std::chrono::nanoseconds(0));
+    MakingOptions making = with_decoders(2);
+    making.cache_settle = std::chrono::nanoseconds(0);  // keeps what was only just written
+    const auto form = created_form(making);
     select_folder(*form, folder.path());
     QCOMPARE(finish_worker(*form), kWorkerDone);
     select_folder(*form, other.path());

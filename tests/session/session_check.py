@@ -248,13 +248,17 @@ def opened_files():
         return []
 
 
+def item_named(frame, caption):
+    return next((item for item in list_items(frame) if item.name == caption), None)
+
+
 def open_items(frame, pid, folder):
     window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid)],
                             check=True, capture_output=True, text=True).stdout.split()[0]
     subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
     expected = []
     for caption, name, how in OPENED:
-        item = next((item for item in list_items(frame) if item.name == caption), None)
+        item = item_named(frame, caption)
         if item is None:
             fail("no item %r to open" % caption)
             continue
@@ -265,7 +269,8 @@ def open_items(frame, pid, folder):
                             "click", "--repeat", "2", "--delay", "80", "1"], check=True)
         else:
             subprocess.run(["xdotool", "mousemove", "--sync", *centre, "click", "1"], check=True)
-            time.sleep(0.5)  # longer than a double click takes
+            wait_for("the click to make " + caption + " the current item",
+                     lambda: pyatspi.STATE_SELECTED in states(item_named(frame, caption)))
             keys("Return")
         expected.append(os.fsencode(folder) + b"/" + name)
         got = wait_for("the recorder to be given " + caption,

@@ -16,11 +16,17 @@
 
 namespace vignettory::test {
 
-// Items' files go to `open_url`; by default to the desktop, as in the program.
-inline std::unique_ptr<TMainForm> created_form(DesktopOpener open_url = open_with_desktop) {
-    auto form = std::make_unique<TMainForm>(std::move(open_url));
+// Items' files go to `open_url`; by default to the desktop, as in the
+// program. `making` steers how the thumbnails are made (the decoders, the
+// routine, the cache's settle time).
+inline std::unique_ptr<TMainForm> created_form(DesktopOpener open_url = open_with_desktop, MakingOptions making = {}) {
+    auto form = std::make_unique<TMainForm>(std::move(open_url), std::move(making));
     form->FormCreate();
     return form;
+}
+
+inline std::unique_ptr<TMainForm> created_form(MakingOptions making) {
+    return created_form(open_with_desktop, std::move(making));
 }
 
 // A log entry without its time stamp. Under the C locale the stamp is

@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QScreen>
 #include <QString>
+#include <QStringList>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 
@@ -40,6 +42,26 @@ inline void move_to_screen(QWidget& window, QScreen& screen) {
     window.windowHandle()->setFramePosition(screen.availableGeometry().topLeft());
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+// Whether every screen of `names` is there: ctest runs the tests that want
+// them on the screens of tests/data/.
+inline bool screens_present(const QStringList& names) {
+    for (const QString& name : names) {
+        if (screen_named(name) == nullptr) return false;
+    }
+    return true;
+}
+
+// Shows the window where it places itself, then moves it through the
+// screens of `names` in turn, which must be there. False when the window was
+// never exposed, or was not shown inside its screen's available area.
+inline bool shown_and_moved_through(QWidget& window, const QStringList& names) {
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return false;
+    if (!window.screen()->availableGeometry().contains(window.frameGeometry())) return false;
+    for (const QString& name : names) move_to_screen(window, *screen_named(name));
+    return true;
 }
 
 // What the window system puts around the window's client area.

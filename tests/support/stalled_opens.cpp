@@ -1,14 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The stand-in for the medium is the C library's open() itself: this file
+// defines open(), so a test program that links it calls this one first,
+// from the picture core as from anywhere, and the real one after it. Only
+// the opens of picture files (RegularFile's flags) are looked at.
+#undef _FORTIFY_SOURCE
+
 #include "tests/support/stalled_opens.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdarg>
 #include <memory>
 #include <mutex>
 
 #include "tests/support/stall_gate.h"
-#include "thumbs/picture/files/regular_file.h"
 
 namespace vignettory::test {
 namespace {
+
+// How the picture core opens a picture file (thumbs/picture/files/regular_file.cpp).
+constexpr int kPictureFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
 struct Stall {
     std::mutex mutex;
@@ -23,16 +37,25 @@ Stall& stall_state() {
     return *state;
 }
 
-void check_open(const std::string& path) {
+std::atomic<bool> watching{false};
+
+void check_open(const char* path) {
     Stall& state = stall_state();
     std::shared_ptr<StallGate> gate;
     {
         const std::lock_guard lock(state.mutex);
-        state.opened.push_back(path);
-        if (state.part.empty() || path.find(state.part) == std::string::npos) return;
+        state.opened.emplace_back(path);
+        if (state.part.empty() || state.opened.back().find(state.part) == std::string::npos) return;
         gate = state.gate;
     }
     gate->pass();
+}
+
+using Open = int (*)(const char*, int, ...);
+
+Open real_open() {
+    static const Open next = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
+    return next;
 }
 
 }  // namespace
@@ -42,12 +65,12 @@ StalledOpens::StalledOpens() {
         const std::lock_guard lock(stall_state().mutex);
         stall_state().opened.clear();
     }
-    RegularFile::set_open_check(check_open);
+    watching = true;
 }
 
 StalledOpens::~StalledOpens() {
     release();
-    RegularFile::set_open_check(nullptr);
+    watching = false;
 }
 
 void StalledOpens::stall(const std::string& part) {
@@ -73,3 +96,17 @@ std::vector<std::string> StalledOpens::opened() const {
 }
 
 }  // namespace vignettory::test
+
+extern "C" int open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    if (vignettory::test::watching && flags == vignettory::test::kPictureFileFlags) {
+        vignettory::test::check_open(path);
+    }
+    return vignettory::test::real_open()(path, flags, mode);
+}

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A medium that stalls on command, for tests that run anywhere: every open of
-// a picture file goes through a check that blocks in a StallGate, asleep like
-// a thread in the kernel, while the file's name holds the text given to
-// stall(). The opens are recorded too. One at a time per process; the
-// destructor ends the stall.
+// A medium that stalls on command, for tests that run anywhere: while one
+// lives, every open of a picture file (the C library's open(), which this
+// fixture stands in front of) blocks in a StallGate, asleep like a thread in
+// the kernel, while the file's name holds the text given to stall(). The
+// opens are recorded too. One at a time per process; the destructor ends the
+// stall.
 
 #include <string>
 #include <vector>

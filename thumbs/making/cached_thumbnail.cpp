@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/core/left_behind.h"
 #include "thumbs/picture/files/file_identity.h"
 #include "thumbs/making/picture_readers.h"
 #include "thumbs/making/thumbnail_cache.h"
@@ -59,6 +60,11 @@ private:
     std::shared_ptr<const PackedPicture> packed_;
 };
 
+std::optional<FileIdentity> identify_on_the_medium(const std::string& path) {
+    const MediumCall on_the_medium;
+    return identify_file(path);
+}
+
 // A hand-over that fails is reported as the routine reports it.
 void hand_over_kept(PackedThumbnailHost& host, std::shared_ptr<const PackedPicture> square) {
     try {
@@ -72,20 +78,20 @@ void hand_over_kept(PackedThumbnailHost& host, std::shared_ptr<const PackedPictu
 
 bool holds_square_of(const ThumbnailCache& cache, const std::string& path, const PictureReader& reader,
                      int thumb_size) {
-    const std::optional<FileIdentity> now = identify_file(path);
+    const std::optional<FileIdentity> now = identify_on_the_medium(path);
     return now && cache.holds(ThumbnailKey{*now, &reader, thumb_size});
 }
 
 void process_image_in_folder(ThumbnailCache* cache, const std::string& folder_path,
                              const std::string& file_name, int thumb_size,
-                             PackedThumbnailHost& host, ThumbnailRoutine routine) {
+                             PackedThumbnailHost& host, ThumbnailRoutine routine, DecodingTerms& terms) {
     const PictureReader* reader = reader_for(file_name);
     if (cache == nullptr || reader == nullptr) {
-        routine(folder_path, file_name, thumb_size, host);
+        routine(folder_path, file_name, thumb_size, host, terms);
         return;
     }
     const std::string path = folder_path + file_name;
-    if (const std::optional<FileIdentity> now = identify_file(path)) {
+    if (const std::optional<FileIdentity> now = identify_on_the_medium(path)) {
         if (auto kept = cache->find(ThumbnailKey{*now, reader, thumb_size})) {
             hand_over_kept(host, std::move(kept));
             return;
@@ -93,7 +99,7 @@ void process_image_in_folder(ThumbnailCache* cache, const std::string& folder_pa
     }
     const auto opened_at = std::chrono::system_clock::now();
     PackingHost packing(host, thumb_size);
-    const ThumbnailOutcome outcome = routine(folder_path, file_name, thumb_size, packing);
+    const ThumbnailOutcome outcome = routine(folder_path, file_name, thumb_size, packing, terms);
     if (auto square = packing.keepable(); square && outcome.loaded()) {
         try {
             cache->keep(ThumbnailKey{outcome.source_identity, reader, thumb_size},

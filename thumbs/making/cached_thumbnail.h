@@ -10,6 +10,7 @@
 #include <string>
 
 #include "thumbs/picture/pixels/packed_picture.h"
+#include "thumbs/making/making_options.h"
 #include "thumbs/making/thumbnail_routine.h"
 
 namespace vignettory {
@@ -24,10 +25,6 @@ public:
     virtual void update_packed_thumbnail(std::shared_ptr<const PackedPicture> square) = 0;
 };
 
-// The routine that makes a thumbnail, thumbs/making/thumbnail_routine.h's
-// unless a test stands in for it.
-using ThumbnailRoutine = ThumbnailOutcome (*)(const std::string& folder_path, const std::string& file_name,
-                                              int thumb_size, ThumbnailHost& host);
 
 // As process_image_in_folder() without a cache; with one, a file that a
 // reader opens whose identity and edge match a kept square gets that square
@@ -38,7 +35,8 @@ using ThumbnailRoutine = ThumbnailOutcome (*)(const std::string& folder_path, co
 void process_image_in_folder(ThumbnailCache* cache, const std::string& folder_path,
                              const std::string& file_name, int thumb_size,
                              PackedThumbnailHost& host,
-                             ThumbnailRoutine routine = &process_image_in_folder);
+                             ThumbnailRoutine routine = &process_image_in_folder,
+                             DecodingTerms& terms = unbounded_terms());
 
 // Whether `cache` keeps a square of the file at `path` as it is now, for
 // `reader` at `thumb_size`: such a file will not be read, so nothing needs to

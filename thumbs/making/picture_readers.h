@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "thumbs/picture/files/decoding_terms.h"
 #include "thumbs/picture/files/picture_file.h"
 #include "thumbs/picture/files/read_plan.h"
 #include "thumbs/picture/files/scaled_picture.h"
@@ -14,8 +15,9 @@
 namespace vignettory {
 
 struct PictureReader {
-    // Loads the picture at `path` scaled to fit a square of `edge`.
-    ScaledPicture (*read)(const std::string& path, int edge);
+    // Loads the picture at `path` scaled to fit a square of `edge`, taking
+    // its memory under `terms`.
+    ScaledPicture (*read)(const std::string& path, int edge, DecodingTerms& terms);
     // What `read` will read of the file at that edge.
     ReadPlan (*plan)(const PictureFile& file, int edge);
     // The error report's line for a failed load, followed by the file name.

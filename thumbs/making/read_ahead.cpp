@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/core/kept_errno.h"
+#include "platform/core/left_behind.h"
 #include "thumbs/picture/files/picture_file.h"
 #include "thumbs/picture/files/scaled_picture.h"
 
@@ -36,6 +37,7 @@ std::int64_t ask_in_pieces(int fd, const ReadPlan& plan, Advise advise) {
 AskedBytes SystemReadAhead::ask(const std::string& path, const PictureReader& reader, int edge,
                                 std::int64_t max_bytes, bool may_wait) {
     const KeptErrno kept;
+    const MediumCall on_the_medium;
     try {
         const PictureFile file(path, may_wait ? PictureFile::Reads::waiting : PictureFile::Reads::cached_only);
         try {
@@ -54,9 +56,11 @@ AskedBytes SystemReadAhead::ask(const std::string& path, const PictureReader& re
 
 // ---- The names ----
 
-void ReadAhead::Names::push_back(std::string_view name) {
+void ReadAhead::Names::push_back(std::string_view name, std::size_t position) {
     // Past 4 GiB of names the rest are not read ahead.
     if (name.size() > std::numeric_limits<std::uint32_t>::max() - bytes_.size()) return;
+    if (position > std::numeric_limits<std::uint32_t>::max()) return;
+    positions_.push_back(static_cast<std::uint32_t>(position));
     bytes_.append(name);
     ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
 }
@@ -75,10 +79,12 @@ void ReadAhead::Names::drop_front(std::size_t count) {
     const std::uint32_t dropped_bytes = ends_[first_ - 1];
     bytes_.erase(0, dropped_bytes);
     ends_.erase(ends_.begin(), ends_.begin() + static_cast<std::ptrdiff_t>(first_));
+    positions_.erase(positions_.begin(), positions_.begin() + static_cast<std::ptrdiff_t>(first_));
     for (std::uint32_t& end : ends_) end -= dropped_bytes;
     first_ = 0;
     bytes_.shrink_to_fit();
     ends_.shrink_to_fit();
+    positions_.shrink_to_fit();
 }
 
 // ---- Reading ahead ----
@@ -91,12 +97,18 @@ ReadAhead::ReadAhead(std::string folder_path, ReadAheadRequests& requests, int e
       edge_(limits::edge_in_range(edge) ? edge : limits::kMaxEdge) {}
 
 void ReadAhead::add(std::string_view file_name) {
-    if (reader_for(file_name) != nullptr) names_.push_back(file_name);
+    if (reader_for(file_name) != nullptr) names_.push_back(file_name, listed_);
+    ++listed_;
 }
 
 void ReadAhead::before_decoding(std::string_view file_name) {
     if (reader_for(file_name) == nullptr) return;
-    const std::size_t position = find_listed(file_name);
+    ask_from(find_listed(file_name));
+}
+
+void ReadAhead::before_decoding(std::size_t position) { ask_from(find_listed(position)); }
+
+void ReadAhead::ask_from(std::size_t position) {
     if (position == names_.size()) return;
     // Pictures passed over, asked for or not, are behind: never asked again.
     names_.drop_front(position);
@@ -129,6 +141,14 @@ void ReadAhead::complete_earlier_requests() {
 std::size_t ReadAhead::find_listed(std::string_view file_name) const {
     for (std::size_t i = 0; i < names_.size(); ++i) {
         if (names_[i] == file_name) return i;
+    }
+    return names_.size();
+}
+
+// Positions grow along the names kept.
+std::size_t ReadAhead::find_listed(std::size_t position) const {
+    for (std::size_t i = 0; i < names_.size() && names_.position(i) <= position; ++i) {
+        if (names_.position(i) == position) return i;
     }
     return names_.size();
 }

@@ -71,14 +71,18 @@ public:
     // the largest edge asks for about all of each picture.
     ReadAhead(std::string folder_path, ReadAheadRequests& requests, int edge = limits::kMaxEdge);
 
-    // Called for every file as it is listed. Names that no reader would open
-    // are not kept, so they are never asked for.
+    // Called for every file as it is listed, which gives it the next list
+    // position from 0 on. Names that no reader would open are not kept, so
+    // they are never asked for.
     void add(std::string_view file_name);
 
-    // Called before `file_name` is decoded: asks for it, when that has not
-    // been done yet, and then for the pictures after it, until the limits of
-    // limits.h are reached. A name that was not listed asks for nothing.
-    // The names before it are dropped.
+    // Called before the file at list position `position` is decoded: asks
+    // for it, when that has not been done yet, and then for the pictures
+    // after it, until the limits of limits.h are reached. A position of no
+    // picture asks for nothing. The pictures before it are dropped.
+    void before_decoding(std::size_t position);
+    // The same for the first picture kept under `file_name`; a name that was
+    // not listed asks for nothing.
     void before_decoding(std::string_view file_name);
 
 private:
@@ -86,18 +90,22 @@ private:
     // the current one are dropped, the buffer compacted as they grow many.
     class Names {
     public:
-        void push_back(std::string_view name);
+        void push_back(std::string_view name, std::size_t position);
         std::size_t size() const { return ends_.size() - first_; }
         std::string_view operator[](std::size_t i) const;
+        std::size_t position(std::size_t i) const { return positions_[first_ + i]; }
         void drop_front(std::size_t count);
 
     private:
         std::string bytes_;
         std::vector<std::uint32_t> ends_;
+        std::vector<std::uint32_t> positions_;  // in the list, of each name
         std::size_t first_ = 0;  // the first name kept
     };
 
     std::size_t find_listed(std::string_view file_name) const;
+    std::size_t find_listed(std::size_t position) const;
+    void ask_from(std::size_t kept);
     std::int64_t bytes_asked_beyond_current() const;
     AskedBytes ask(std::size_t position, std::int64_t max_bytes, bool may_wait);
     void complete_earlier_requests();
@@ -106,6 +114,7 @@ private:
     ReadAheadRequests& requests_;
     int edge_;
     Names names_;  // pictures, in list order; names_[0] is the current one
+    std::size_t listed_ = 0;  // names added, pictures or not
     std::deque<AskedBytes> asked_;  // for names_[i], as far as asked
 };
 

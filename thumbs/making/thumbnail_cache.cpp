@@ -21,8 +21,8 @@ std::int64_t default_thumbnail_cache_bytes() {
                     limits::kThumbnailCacheMaxBytes);
 }
 
-ThumbnailCache::ThumbnailCache(std::int64_t max_bytes)
-    : max_bytes_(max_bytes), settle_(limits::kThumbnailCacheSettleNs) {}
+ThumbnailCache::ThumbnailCache(std::int64_t max_bytes, std::chrono::nanoseconds settle)
+    : max_bytes_(max_bytes), settle_(settle) {}
 
 std::size_t ThumbnailCache::KeyHash::operator()(const ThumbnailKey& key) const {
     return hash_of(key.file) ^ (static_cast<std::size_t>(key.edge) << 1) ^
@@ -92,11 +92,6 @@ std::int64_t ThumbnailCache::bytes() const {
 std::size_t ThumbnailCache::count() const {
     const std::lock_guard lock(mutex_);
     return entries_.size();
-}
-
-void ThumbnailCache::set_settle_time(std::chrono::nanoseconds settle) {
-    const std::lock_guard lock(mutex_);
-    settle_ = settle;
 }
 
 }  // namespace vignettory

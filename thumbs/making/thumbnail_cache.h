@@ -22,6 +22,7 @@
 #include <unordered_map>
 
 #include "thumbs/picture/files/file_identity.h"
+#include "thumbs/picture/limits.h"
 #include "thumbs/picture/pixels/packed_picture.h"
 
 namespace vignettory {
@@ -41,7 +42,11 @@ std::int64_t default_thumbnail_cache_bytes();
 
 class ThumbnailCache {
 public:
-    explicit ThumbnailCache(std::int64_t max_bytes = default_thumbnail_cache_bytes());
+    // `settle`: how long before it was opened a file must have been changed
+    // last for its square to be kept (see keep()); tests that make a file
+    // and look at it at once give 0.
+    explicit ThumbnailCache(std::int64_t max_bytes = default_thumbnail_cache_bytes(),
+                            std::chrono::nanoseconds settle = std::chrono::nanoseconds(limits::kThumbnailCacheSettleNs));
     ThumbnailCache(const ThumbnailCache&) = delete;
     ThumbnailCache& operator=(const ThumbnailCache&) = delete;
 
@@ -64,10 +69,6 @@ public:
     std::int64_t bytes() const;
     std::size_t count() const;
 
-    // The settle time is limits::kThumbnailCacheSettleNs; tests that make a
-    // file and look at it at once set it to 0.
-    void set_settle_time(std::chrono::nanoseconds settle);
-
 private:
     struct KeyHash {
         std::size_t operator()(const ThumbnailKey& key) const;
@@ -85,7 +86,7 @@ private:
 
     const std::int64_t max_bytes_;
     mutable std::mutex mutex_;
-    std::chrono::nanoseconds settle_;
+    const std::chrono::nanoseconds settle_;
     Entries entries_;
     std::unordered_map<ThumbnailKey, Entries::iterator, KeyHash> index_;
     std::int64_t bytes_ = 0;

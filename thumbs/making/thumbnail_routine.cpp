@@ -29,9 +29,11 @@ void report_failure(ThumbnailHost& host, const std::string& system_text,
 // The readers decode and scale in one pass, so a failure while scaling is a
 // failure to load. A failed load leaves nothing loaded.
 ScaledPicture load(const PictureReader& reader, const std::string& path, int edge, ThumbnailHost& host,
-                   const std::string& file_name) {
+                   const std::string& file_name, DecodingTerms& terms) {
     try {
-        return reader.read(path, edge);
+        return reader.read(path, edge, terms);
+    } catch (const DecodeNotWanted&) {
+        throw;
     } catch (...) {
         const std::string system_text = last_error_text();
         report_failure(host, system_text, reader.failure_text + file_name);
@@ -83,7 +85,7 @@ void make_square(const ScaledPicture& loaded, int edge, ThumbnailHost& host,
 
 ThumbnailOutcome process_image_in_folder(const std::string& folder_path,
                                          const std::string& file_name, int thumb_size,
-                                         ThumbnailHost& host) {
+                                         ThumbnailHost& host, DecodingTerms& terms) {
     ThumbnailOutcome outcome;
     try {
         ScaledPicture loaded;
@@ -91,7 +93,7 @@ ThumbnailOutcome process_image_in_folder(const std::string& folder_path,
         limits::check_edge(thumb_size);
         const std::string path = folder_path + file_name;
         if (const PictureReader* reader = reader_for(file_name)) {
-            loaded = load(*reader, path, thumb_size, host, file_name);
+            loaded = load(*reader, path, thumb_size, host, file_name, terms);
         }
         // A side of 0 (an empty BMP file, or a header that says so) gives no
         // thumbnail and nothing to report.
@@ -100,6 +102,8 @@ ThumbnailOutcome process_image_in_folder(const std::string& folder_path,
             make_square(loaded, thumb_size, host, file_name, thumb_bitmap);
         }
         host.update_thumbnails(thumb_bitmap);
+    } catch (const DecodeNotWanted&) {
+        throw;  // nothing was handed over or reported: the caller's to decide
     } catch (...) {
         report_routine_failure(host);
     }

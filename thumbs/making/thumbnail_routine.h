@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// making/: a folder's thumbnails made: the routine, cache, read-ahead and decoders over the codecs.
 // The thumbnail of one file: choose the reader by the name's extension, load
 // the picture already scaled to fit, centre it on a white square, hand the
 // square over. Every failure becomes an error report in the program log and
@@ -9,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "thumbs/picture/files/decoding_terms.h"
 #include "thumbs/picture/files/file_identity.h"
 #include "thumbs/picture/pixels/fitting.h"
 #include "thumbs/picture/pixels/picture.h"
@@ -59,8 +59,11 @@ inline constexpr char kProcessImageReportLine[] =
 // on the routine's behalf reports its failure so too.
 void report_routine_failure(ThumbnailHost& host);
 
+// The picture's memory is taken under `terms`; when they say no (the
+// picture does not fit now, or is no longer wanted) DecodeNotWanted reaches
+// the caller with nothing handed over or reported for the file.
 ThumbnailOutcome process_image_in_folder(const std::string& folder_path,
                                          const std::string& file_name, int thumb_size,
-                                         ThumbnailHost& host);
+                                         ThumbnailHost& host, DecodingTerms& terms = unbounded_terms());
 
 }  // namespace vignettory

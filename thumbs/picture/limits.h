@@ -68,8 +68,11 @@ inline constexpr std::int64_t kMaxJpegScanBlocks = std::int64_t{1} << 27;
 // A JPEG file is read whole before decoding; one larger than this fails
 // rather than taking memory in proportion to whatever the file holds.
 inline constexpr std::int64_t kMaxJpegFileBytes = std::int64_t{1} << 30;
-// Each thread keeps a read buffer of up to this size from file to file.
-inline constexpr std::int64_t kJpegBufferKept = std::int64_t{64} << 20;
+// A picture's read buffer of up to this size is kept for the next picture
+// once its picture is done, and buffers of at most kReadBuffersKept bytes in
+// all for the whole process, whatever the number of threads that decode.
+inline constexpr std::int64_t kReadBufferKept = std::int64_t{64} << 20;
+inline constexpr std::int64_t kReadBuffersKept = std::int64_t{64} << 20;
 
 }  // namespace vignettory::limits
 
@@ -111,5 +114,19 @@ inline constexpr std::int64_t kThumbnailCacheShareOfMemory = 4;  // one part in 
 // without its times changing (file systems keep times to a clock tick, some
 // to one or two seconds), so its thumbnail is shown but not kept.
 inline constexpr std::int64_t kThumbnailCacheSettleNs = std::int64_t{2'000'000'000};
+
+}  // namespace vignettory::limits
+
+namespace vignettory::limits {
+
+// Decoding memory: what the pictures being decoded at once may hold in all
+// (their file buffers, a multi-scan JPEG's coefficients, rows), shared by
+// the worker and every decoder of the process. At most this share of the
+// physical memory, and never more than kDecodingBudgetMaxBytes, so a
+// machine with many cores holds no more than one with few. A picture larger
+// than the whole budget is still decoded, by the worker alone and only while
+// no other picture holds any of it.
+inline constexpr std::int64_t kDecodingBudgetShareOfMemory = 8;  // one part in this many
+inline constexpr std::int64_t kDecodingBudgetMaxBytes = std::int64_t{2} << 30;
 
 }  // namespace vignettory::limits

@@ -29,7 +29,7 @@ std::optional<Sampler> sampler_for(const BmpLayout& layout, const Fit& fit, int 
 
 }  // namespace
 
-ScaledPicture read_bmp_scaled(const std::string& path, int edge) {
+ScaledPicture read_bmp_scaled(const std::string& path, int edge, DecodingTerms& terms) {
     limits::check_edge(edge);
     const PictureFile file(path);
     ScaledPicture result;
@@ -42,6 +42,9 @@ ScaledPicture read_bmp_scaled(const std::string& path, int edge) {
     if (layout.width == 0 || layout.height == 0) return result;
 
     result.fit = fit_to_square(layout.width, layout.height, edge);
+    // Pixels are read a piece at a time, so what a BMP holds while it is
+    // sampled is the scaled picture and one piece.
+    terms.reserve(result.fit.width * result.fit.height * std::int64_t{sizeof(Rgb)} + limits::kBmpReadChunk);
     std::optional<Sampler> sampler = sampler_for(layout, result.fit, edge);
     if (!sampler) return result;
     if (layout.run_length_encoded()) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "thumbs/picture/files/decoding_terms.h"
 #include "thumbs/picture/files/picture_file.h"
 #include "thumbs/picture/files/read_plan.h"
 #include "thumbs/picture/files/scaled_picture.h"
@@ -14,8 +15,9 @@ namespace vignettory {
 
 // Reads the BMP file at `path` and scales it to fit a square of `edge`. An
 // empty file gives a 0 x 0 result and no error; throws LoadError on any
-// other failure, and std::out_of_range for an edge beyond the limits.
-ScaledPicture read_bmp_scaled(const std::string& path, int edge);
+// other failure, and std::out_of_range for an edge beyond the limits. What
+// it holds while it samples is reserved under `terms` first.
+ScaledPicture read_bmp_scaled(const std::string& path, int edge, DecodingTerms& terms = unbounded_terms());
 
 // What read_bmp_scaled reads of `file` at `edge`: its headers and the pixels
 // it samples. Reads the headers; throws as read_bmp_scaled does for them.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/core/left_behind.h"
 #include "thumbs/picture/files/scaled_picture.h"
 
 namespace vignettory {
@@ -43,6 +44,7 @@ long PictureFile::read_once(std::span<std::uint8_t> out, std::int64_t offset) co
 }
 
 std::size_t PictureFile::read_at(std::int64_t offset, std::span<std::uint8_t> out) const {
+    const MediumCall on_the_medium;
     std::size_t done = 0;
     while (done < out.size()) {
         const long got = read_once(out.subspan(done), offset + static_cast<std::int64_t>(done));

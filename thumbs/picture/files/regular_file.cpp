@@ -6,21 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <optional>
 
 #include "platform/core/deep_path.h"
 #include "platform/core/kept_errno.h"
+#include "platform/core/left_behind.h"
 
 namespace vignettory {
-namespace {
-std::atomic<RegularFile::OpenCheck> open_check{nullptr};
-}  // namespace
-
-void RegularFile::set_open_check(OpenCheck check) { open_check = check; }
 
 RegularFile::RegularFile(const std::string& path) {
-    if (const OpenCheck check = open_check) check(path);
+    const MediumCall on_the_medium;
     failure_ = open_checked(path);
 }
 

@@ -26,11 +26,6 @@ public:
     RegularFile(const RegularFile&) = delete;
     RegularFile& operator=(const RegularFile&) = delete;
 
-    // For tests: called with the path before every open, on the opening
-    // thread; a check that blocks stands for a medium that stalls there.
-    using OpenCheck = void (*)(const std::string& path);
-    static void set_open_check(OpenCheck check);
-
     Failure failure() const { return failure_; }
     bool is_open() const { return failure_ == Failure::none; }
     int fd() const { return fd_; }

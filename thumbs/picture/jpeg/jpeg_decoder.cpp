@@ -13,6 +13,7 @@
 #include "thumbs/picture/jpeg/exif_orientation.h"
 #include "thumbs/picture/jpeg/jpeg_scan_count.h"
 #include "thumbs/picture/limits.h"
+#include "thumbs/picture/files/decoding_terms.h"
 #include "thumbs/picture/files/scaled_picture.h"
 
 namespace vignettory {
@@ -28,6 +29,10 @@ struct JpegSession {
     // Set by the first APP1 segment with Exif data, or once the header is read.
     bool exif_looked_at = false;
     Orientation orientation = Orientation::Normal;
+    // Asked between pieces of libjpeg's work whether the picture is still
+    // wanted; set when it was not, so the jump out is no load failure.
+    const DecodingTerms* terms = nullptr;
+    bool abandoned = false;
 
     // The guard of the decompressor: safe also when jpeg_create_decompress
     // never ran or failed half-way, since libjpeg checks what it allocated.
@@ -37,6 +42,10 @@ struct JpegSession {
 namespace {
 
 constexpr int kQuantisedGreys = 236;
+
+// What libjpeg holds per picture, reckoned from the header (working_memory()).
+constexpr std::int64_t kCoefficientBlockBytes = 64 * 2;
+constexpr std::int64_t kRowsHeldPerComponent = 8 * 8;
 
 JpegSession& session_of(j_common_ptr info) {
     return *static_cast<JpegSession*>(info->client_data);
@@ -56,10 +65,18 @@ JpegSession& session_of(j_common_ptr info) {
 void drop_message(j_common_ptr, int) {}
 void drop_output(j_common_ptr) {}
 
-void stop_at_scan_limit(j_common_ptr info) {
+// libjpeg's progress monitor, called for every row group of every pass: the
+// place to stop a long decode that is no longer wanted, and files that would
+// decode for minutes.
+void watch_progress(j_common_ptr info) {
+    JpegSession& session = session_of(info);
+    if (session.terms != nullptr && session.terms->abandoned()) {
+        session.abandoned = true;
+        std::snprintf(session.message, sizeof session.message, "no longer wanted");
+        jump_out(session);
+    }
     if (!info->is_decompressor) return;
     if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= limits::kMaxJpegScans) return;
-    JpegSession& session = session_of(info);
     std::snprintf(session.message, sizeof session.message, "more than %d scans",
                   limits::kMaxJpegScans);
     jump_out(session);
@@ -79,7 +96,9 @@ template <class Step>
 
 template <class Step>
 void call_or_throw(JpegSession& session, Step&& step) {
-    if (!call_libjpeg(session.on_fatal_error, step)) throw LoadError(session.message);
+    if (call_libjpeg(session.on_fatal_error, step)) return;
+    if (session.abandoned) throw DecodeNotWanted(session.message);
+    throw LoadError(session.message);
 }
 
 // One byte from libjpeg's data source, which never suspends: at the end of
@@ -126,7 +145,7 @@ void set_up_error_handling(JpegSession& session) {
 void set_up_limits(JpegSession& session) {
     // With no backing store, a request beyond this is a fatal error.
     session.info.mem->max_memory_to_use = limits::kMaxJpegWorkingMemory;
-    session.progress.progress_monitor = stop_at_scan_limit;
+    session.progress.progress_monitor = watch_progress;
     session.info.progress = &session.progress;
 }
 
@@ -218,9 +237,10 @@ bool is_proven_subsampling(const jpeg_decompress_struct& info) {
 
 }  // namespace
 
-JpegDecoder::JpegDecoder(std::span<const std::uint8_t> bytes)
+JpegDecoder::JpegDecoder(std::span<const std::uint8_t> bytes, const DecodingTerms& terms)
     : session_(std::make_unique<JpegSession>()), bytes_(bytes) {
     JpegSession& session = *session_;
+    session.terms = &terms;
     set_up_error_handling(session);
     call_or_throw(session, [&] { jpeg_create_decompress(&session.info); });
     set_up_limits(session);
@@ -234,6 +254,20 @@ JpegDecoder::JpegDecoder(std::span<const std::uint8_t> bytes)
 }
 
 JpegDecoder::~JpegDecoder() = default;
+
+std::int64_t JpegDecoder::working_memory() const {
+    jpeg_decompress_struct& info = session_->info;
+    // libjpeg's rows: a few row groups of every component on the way to the
+    // output, and the output row; a few hundred kilobytes for a photograph.
+    const std::int64_t rows = std::int64_t{info.image_width} * std::max(info.num_components, 1) *
+                              kRowsHeldPerComponent * std::max(info.max_v_samp_factor, 1);
+    // A file with several scans holds every coefficient of the picture: 64
+    // of 2 bytes for each block of each component.
+    bool several_scans = false;
+    call_or_throw(*session_, [&] { several_scans = jpeg_has_multiple_scans(&info) != FALSE; });
+    const std::int64_t coefficients = several_scans ? coefficient_blocks(info) * kCoefficientBlockBytes : 0;
+    return rows + coefficients;
+}
 
 std::int64_t JpegDecoder::width() const { return session_->info.image_width; }
 std::int64_t JpegDecoder::height() const { return session_->info.image_height; }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 
+#include "thumbs/picture/files/decoding_terms.h"
 #include "thumbs/picture/pixels/orientation.h"
 
 namespace vignettory {
@@ -25,11 +26,17 @@ enum class JpegRow {
 class JpegDecoder {
 public:
     // Reads the header (an image required) from `bytes`, which must outlive
-    // the decoder. Throws LoadError when libjpeg rejects it.
-    explicit JpegDecoder(std::span<const std::uint8_t> bytes);
+    // the decoder, as must `terms`. Throws LoadError when libjpeg rejects it;
+    // any later step throws DecodeNotWanted once the terms abandon the picture.
+    explicit JpegDecoder(std::span<const std::uint8_t> bytes, const DecodingTerms& terms = unbounded_terms());
     ~JpegDecoder();
     JpegDecoder(const JpegDecoder&) = delete;
     JpegDecoder& operator=(const JpegDecoder&) = delete;
+
+    // The memory libjpeg will take to decode the picture, reckoned from the
+    // header: the whole picture's coefficients for a file of several scans,
+    // and its rows.
+    std::int64_t working_memory() const;
 
     std::int64_t width() const;
     std::int64_t height() const;

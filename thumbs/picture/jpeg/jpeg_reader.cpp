@@ -4,35 +4,32 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "thumbs/picture/files/decoding_terms.h"
 #include "thumbs/picture/files/file_identity.h"
 #include "thumbs/picture/jpeg/jpeg_decoder.h"
 #include "thumbs/picture/limits.h"
 #include "thumbs/picture/pixels/orientation.h"
 #include "thumbs/picture/files/picture_file.h"
+#include "thumbs/picture/files/read_buffers.h"
 #include "thumbs/picture/pixels/sampler.h"
 
 namespace vignettory {
 namespace {
 
-// The whole file in memory. Each thread keeps one buffer from file to file,
-// since touching fresh memory costs more here than reading a file into it;
-// a file too large for that buffer gets one of its own, freed with it.
+// The whole file in memory, in a buffer reserved under the picture's terms
+// and held for as long as the picture is decoded.
 class WholeFile {
 public:
-    explicit WholeFile(const std::string& path) {
+    WholeFile(const std::string& path, DecodingTerms& terms) {
         const PictureFile file(path);
         if (file.size() > limits::kMaxJpegFileBytes) throw LoadError("JPEG file too large");
-        std::vector<std::uint8_t>& buffer = file.size() <= limits::kJpegBufferKept ? kept_ : own_;
-        const auto size = static_cast<std::size_t>(file.size());
-        if (buffer.size() < size) {
-            buffer.clear();  // nothing worth copying when it grows
-            buffer.resize(size);
-        }
-        bytes_ = std::span<const std::uint8_t>(buffer).first(
-            file.read_at(0, std::span(buffer).first(size)));
+        terms.reserve(file.size());
+        buffer_.emplace(static_cast<std::size_t>(file.size()));
+        bytes_ = std::span<const std::uint8_t>(buffer_->bytes()).first(file.read_at(0, buffer_->bytes()));
         if (bytes_.empty()) throw LoadError("empty JPEG file");
         identity_ = file.identity();
     }
@@ -43,13 +40,10 @@ public:
     const FileIdentity& identity() const { return identity_; }
 
 private:
-    static thread_local std::vector<std::uint8_t> kept_;
-    std::vector<std::uint8_t> own_;
+    std::optional<ReadBuffer> buffer_;
     std::span<const std::uint8_t> bytes_;
     FileIdentity identity_;
 };
-
-thread_local std::vector<std::uint8_t> WholeFile::kept_;
 
 // One channel of inverted CMYK (0 is full ink) under black: a x k / 255,
 // rounded, the way libjpeg's own tools show such files.
@@ -93,11 +87,12 @@ void skip_to(JpegDecoder& decoder, std::int64_t target, std::span<std::uint8_t> 
 // Decodes the rows the sampler needs into one reused row buffer. The last row
 // is always read, so that libjpeg goes through the whole picture's data and a
 // fatal error anywhere in it fails the load, as it does for a full decode.
-void stream_rows(JpegDecoder& decoder, Sampler& sampler) {
+void stream_rows(JpegDecoder& decoder, Sampler& sampler, const DecodingTerms& terms) {
     std::vector<std::uint8_t> row(decoder.row_bytes());
     const bool may_skip = decoder.skips_rows_exactly();
     const std::int64_t last_row = decoder.height() - 1;
     while (decoder.next_row() <= last_row) {
+        terms.check_wanted();
         if (may_skip) {
             skip_to(decoder, std::min(sampler.next_needed_row(decoder.next_row()), last_row), row);
         }
@@ -109,10 +104,10 @@ void stream_rows(JpegDecoder& decoder, Sampler& sampler) {
 
 }  // namespace
 
-ScaledPicture read_jpeg_scaled(const std::string& path, int edge) {
+ScaledPicture read_jpeg_scaled(const std::string& path, int edge, DecodingTerms& terms) {
     limits::check_edge(edge);
-    const WholeFile file(path);
-    JpegDecoder decoder(file.bytes());
+    const WholeFile file(path, terms);
+    JpegDecoder decoder(file.bytes(), terms);
 
     // The picture as it is meant to be seen: turned as its Exif data say.
     const Orientation orientation = decoder.orientation();
@@ -125,10 +120,11 @@ ScaledPicture read_jpeg_scaled(const std::string& path, int edge) {
 
     // Decoded also when a side fits to 0 and no row will be picked: a file
     // that libjpeg cannot decode fails the load whatever the edge.
+    terms.reserve(decoder.working_memory() + result.fit.width * result.fit.height * std::int64_t{sizeof(Rgb)});
     decoder.start();
     Sampler sampler(decoder.width(), decoder.height(), result.fit.width, result.fit.height,
                     Sampler::Mode::Pick, orientation);
-    stream_rows(decoder, sampler);
+    stream_rows(decoder, sampler, terms);
     decoder.finish();
     result.picture = sampler.take();
     return result;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "thumbs/picture/files/decoding_terms.h"
 #include "thumbs/picture/files/scaled_picture.h"
 
 namespace vignettory {
@@ -13,7 +14,9 @@ namespace vignettory {
 // turned as its Exif Orientation tag says: the source size it gives back is
 // that of the turned picture.
 // Throws LoadError on any failure, an empty file included, and
-// std::out_of_range for an edge beyond the limits.
-ScaledPicture read_jpeg_scaled(const std::string& path, int edge);
+// std::out_of_range for an edge beyond the limits. The file buffer and the
+// decoding memory are reserved under `terms` before they are taken, and the
+// decoding stops with DecodeNotWanted once the terms abandon the picture.
+ScaledPicture read_jpeg_scaled(const std::string& path, int edge, DecodingTerms& terms = unbounded_terms());
 
 }  // namespace vignettory
