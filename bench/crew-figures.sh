@@ -1,20 +1,23 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# bench/crew-figures.sh [--rounds N] [--only SECTIONS] DATA [LABEL=]BUILD...
+# bench/crew-figures.sh [--rounds N] [--only SECTIONS] [--first-cpu C] DATA
+#     [LABEL=]BUILD...
 # What bounds the worker's crew, for one or more build trees side by side:
 # each round runs every build in turn on each measurement, so that an old
 # and a new build see the machine alike. DATA holds the folders that
 # bench/make-heavy-folders.sh and bench/make-camera-folder.sh make:
 # panoramas/, crafted/, empty/, camera/ (4000 x 3000) and camera640/. A build
-# that lacks a program is left out of what needs it. SECTIONS (all by
-# default, comma-separated):
-#   stop     vignettory-stall-bench on CPUs 0,1 beside two busy processes:
+# that lacks a program is left out of what needs it. The runs on 2, 4 and 7
+# CPUs take them from C on (0 by default; say 8 when others measure on the
+# first CPUs), the probe runs on C. SECTIONS (all by default,
+# comma-separated):
+#   stop     vignettory-stall-bench on 2 CPUs beside two busy processes:
 #            a folder change, a size change, closing and SIGTERM while
 #            panoramas/ is being decoded (after --wait 3)
-#   peak     vignettory-folder-bench over panoramas/ and crafted/ on CPUs
-#            0,1 and on every CPU; the run on every CPU is left out when
-#            less than 12 GB is available
-#   empty    vignettory-folder-bench over empty/ on CPUs 0,1 and on every
+#   peak     vignettory-folder-bench over panoramas/ and crafted/ on 2 CPUs
+#            and on every CPU; the run on every CPU is left out when less
+#            than 12 GB is available
+#   empty    vignettory-folder-bench over empty/ on 2 CPUs and on every
 #            CPU, with the decoders and (where the bench takes --decoders)
 #            with the worker alone
 #   probe    bench/against-probe.sh over camera/ at edge 100 on 2, 4 and 7
@@ -28,12 +31,13 @@
 # (bench/medians.sh).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-rounds=3 only=stop,peak,empty,probe,edge200
-usage() { echo "usage: $0 [--rounds N] [--only SECTIONS] DATA [LABEL=]BUILD..." >&2; exit 2; }
+rounds=3 only=stop,peak,empty,probe,edge200 first=0
+usage() { echo "usage: $0 [--rounds N] [--only SECTIONS] [--first-cpu C] DATA [LABEL=]BUILD..." >&2; exit 2; }
 while [ $# -gt 0 ]; do
     case $1 in
         --rounds) [ $# -ge 2 ] || usage; rounds=$2; shift 2 ;;
         --only) [ $# -ge 2 ] || usage; only=$2; shift 2 ;;
+        --first-cpu) [ $# -ge 2 ] || usage; first=$2; shift 2 ;;
         -*) usage ;;
         *) break ;;
     esac
@@ -42,6 +46,8 @@ done
 data=$1
 shift
 all=0-$(($(nproc --all) - 1))
+[ $((first + 7)) -le "$(nproc --all)" ] || { echo "$0: no 7 CPUs from $first on" >&2; exit 2; }
+two=$first,$((first + 1)) four=$first-$((first + 3)) seven=$first-$((first + 6))
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$scratch}"
@@ -57,14 +63,14 @@ run() {
     shift 4
     line=$(/usr/bin/time -f '%e %U %S %M %w %c' -o "$scratch/time" taskset -c "$cpus" "$@" 2> /dev/null |
         head -n 1) || line="failed=1"
-    read -r wall user sys rss_kb voluntary involuntary < "$scratch/time" || true
+    # The last line: a program that failed has one before it that says so.
     echo "what=$what build=$label round=$round $line" \
-        "$(echo "${wall:-0} ${user:-0} ${sys:-0} ${rss_kb:-0} ${voluntary:-0} ${involuntary:-0}" |
-            awk '{printf "wall_s=%.2f cpu_total_s=%.2f max_rss_mb=%.1f switches=%d", $1, $2 + $3, $4 / 1024, $5 + $6}')"
+        "$(tail -n 1 "$scratch/time" | awk '{
+            printf "wall_s=%.2f cpu_total_s=%.2f max_rss_mb=%.1f switches=%d", $1, $2 + $3, $4 / 1024, $5 + $6 }')"
 }
 
 # each PROGRAM WHAT ROUND CPUS ARGUMENTS...: run for each build that has
-# build/PROGRAM; "@" in ARGUMENTS stands for the program.
+# BUILD/PROGRAM.
 each() {
     name=$1 what=$2 round=$3 cpus=$4
     shift 4
@@ -76,20 +82,20 @@ each() {
 }
 
 builds="$*"
-first_build=$1
+first_build=$1  # its probe is the one every build is set against
 measure() {
     round=0
     while [ "$round" -lt "$rounds" ]; do
         round=$((round + 1))
         if wanted stop; then
             for scenario in folder_change size_change close terminate; do
-                each vignettory-stall-bench "stop/$scenario" "$round" 0,1 \
+                each vignettory-stall-bench "stop/$scenario" "$round" "$two" \
                     --busy 2 --wait 3 "$scenario" "$data/panoramas" "$data/camera640"
             done
         fi
         if wanted peak; then
             for folder in panoramas crafted; do
-                each vignettory-folder-bench "peak/$folder/2" "$round" 0,1 "$data/$folder" 64
+                each vignettory-folder-bench "peak/$folder/2" "$round" "$two" "$data/$folder" 64
                 if [ "$(available_gb)" -ge 12 ]; then
                     each vignettory-folder-bench "peak/$folder/all" "$round" "$all" "$data/$folder" 64
                 else
@@ -98,7 +104,7 @@ measure() {
             done
         fi
         if wanted empty; then
-            for cpus in 0,1 "$all"; do
+            for cpus in "$two" "$all"; do
                 count=$(taskset -c "$cpus" nproc)
                 each vignettory-folder-bench "empty/$count" "$round" "$cpus" "$data/empty" 64
                 for build in $builds; do
@@ -110,9 +116,9 @@ measure() {
             done
         fi
         if wanted edge200; then
-            each vignettory-folder-bench "edge200/camera/2" "$round" 0,1 "$data/camera" 200
-            each vignettory-folder-bench "edge200/camera/7" "$round" 0-6 "$data/camera" 200
-            each vignettory-folder-bench "edge200/camera640/2" "$round" 0,1 "$data/camera640" 200
+            each vignettory-folder-bench "edge200/camera/2" "$round" "$two" "$data/camera" 200
+            each vignettory-folder-bench "edge200/camera/7" "$round" "$seven" "$data/camera" 200
+            each vignettory-folder-bench "edge200/camera640/2" "$round" "$two" "$data/camera640" 200
         fi
     done
     if wanted probe; then
@@ -121,10 +127,10 @@ measure() {
             program=$(build_of "$build")/vignettory-folder-bench
             [ -x "$program" ] && benches="$benches $(label_of "$build")=$program"
         done
-        first=$(build_of "$first_build")
         # shellcheck disable=SC2086 # one word per bench
-        sh "$here/against-probe.sh" --rounds "$rounds" --probe "$first/vignettory-thumb" \
-            --cores 0,1 --cores 0-3 --cores 0-6 "$data/camera" $benches | grep -v '^median'
+        sh "$here/against-probe.sh" --rounds "$rounds" --probe "$(build_of "$first_build")/vignettory-thumb" \
+            --probe-core "$first" --cores "$two" --cores "$four" --cores "$seven" "$data/camera" $benches |
+            grep -v '^median'
     fi
 }
 measure 2>&1 | tee "$scratch/lines"

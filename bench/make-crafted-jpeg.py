@@ -3,10 +3,11 @@
 """bench/make-crafted-jpeg.py OUT [WIDTH HEIGHT]: writes a progressive JPEG of
 a few hundred bytes whose frame header claims WIDTH x HEIGHT (12000 x 12000
 by default; three components, 1x1 sampling). Its DC scan stops after one byte
-(a decoder fills in the rest as zeros) and each AC scan is one run of empty
-blocks, so a decoder that keeps a multi-scan picture's coefficients holds
-WIDTH/8 x HEIGHT/8 x 3 blocks of 128 bytes: about 850 MB for 12000 x 12000,
-from a file of under 600 bytes. For the folder benchmark's heavy folders."""
+(a decoder fills in the rest as zeros) and each AC scan holds nothing but
+runs of empty blocks, so a decoder that keeps a multi-scan picture's
+coefficients holds WIDTH/8 x HEIGHT/8 x 3 blocks of 128 bytes: about 850 MB
+for 12000 x 12000, from a file of under 600 bytes. For the folder
+benchmark's heavy folders."""
 
 import struct
 import sys
