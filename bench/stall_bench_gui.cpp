@@ -12,11 +12,12 @@
 //                 terminate_s=X
 // X and Y are the seconds the call took (for close and terminate, until the
 // window is destroyed). Each line goes on with
-//   longest_gap_s=G change_gap_s=C made_before=M busy=N
+//   longest_gap_s=G change_gap_s=C made_before=M busy=N left_behind_lines=L
 // the longest the event loop did not turn (bench/stall_probe.h) from the
 // first selection on, the same from the stop on, the thumbnails made before
-// the stop, and the CPU-bound processes running beside the window all along
-// (bench/busy_processes.h; 0 by default).
+// the stop, the CPU-bound processes running beside the window all along
+// (bench/busy_processes.h; 0 by default), and the log lines that say a
+// worker was left behind on a stalled medium (due only when DIR stalls).
 //
 // DIR may be a folder on a medium that stalls (a share mounted with
 // bench/stalling_fs.c, whose control file holds "read /FOLDER/FILE" while the
@@ -27,6 +28,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -41,6 +44,7 @@
 #include "app/termination_request.h"
 #include "bench/busy_processes.h"
 #include "bench/stall_probe.h"
+#include "log/program_log.h"
 #include "tests/support/numbers.h"
 #include "thumbs/image_list.h"
 #include "tree/tree_view.h"
@@ -143,9 +147,18 @@ int main(int argc, char** argv) {
         const double change_gap_s = stalls.longest_stall_s();
         return std::pair{std::max(longest_before_s, change_gap_s), change_gap_s};
     };
+    // Lines that say a worker was left behind: none is due, as no medium
+    // here stalls.
+    const auto left_behind_lines = [&] {
+        const QStringList& entries = form->program_log()->Entries();
+        return static_cast<int>(std::count_if(entries.begin(), entries.end(), [](const QString& entry) {
+            return entry.contains(QStringLiteral("Worker left behind"));
+        }));
+    };
+    int left_behind = 0;
     const auto print_tail = [&](double longest_gap_s, double change_gap_s) {
-        std::printf(" longest_gap_s=%.3f change_gap_s=%.3f made_before=%d busy=%d\n", longest_gap_s, change_gap_s,
-                    made_before, beside.count());
+        std::printf(" longest_gap_s=%.3f change_gap_s=%.3f made_before=%d busy=%d left_behind_lines=%d\n",
+                    longest_gap_s, change_gap_s, made_before, beside.count(), left_behind);
         std::fflush(stdout);
     };
     QElapsedTimer held;
@@ -159,6 +172,7 @@ int main(int argc, char** argv) {
         const double other_s = seconds(held);
         run_for(0.5);
         const auto [longest, change] = gaps();
+        left_behind = left_behind_lines();
         std::printf("size_change_s=%.3f other_after_s=%.3f", size_s, other_s);
         print_tail(longest, change);
     } else if (scenario == "folder_change") {
@@ -167,6 +181,7 @@ int main(int argc, char** argv) {
         const double other_s = seconds(held);
         run_for(0.5);
         const auto [longest, change] = gaps();
+        left_behind = left_behind_lines();
         std::printf("folder_change_s=%.3f", other_s);
         print_tail(longest, change);
     } else {
@@ -177,6 +192,7 @@ int main(int argc, char** argv) {
             ::kill(::getpid(), SIGTERM);
         }
         while (form->isVisible()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        left_behind = left_behind_lines();
         delete form;
         const double stop_s = seconds(held);
         const auto [longest, change] = gaps();

@@ -56,19 +56,22 @@ int TThread::WaitFor() {
 
 bool TThread::WaitFor(std::chrono::milliseconds slice) {
     if (!thread_.joinable()) return true;
-    // Looked at this often: a thread that works is seen on a core in most
-    // looks, one that waits for a medium in few.
+    // Looked at this often: a thread that waits for a medium is seen asleep
+    // in a call of the medium in most looks. One asleep elsewhere waits for
+    // its crew or for memory (a decoder starved below busy programs may hold
+    // a lock, or the process's memory map, that it needs) and is waited for
+    // as one that works.
     constexpr int kLooks = 10;
     for (;;) {
-        int on_a_core = 0;
+        int stalled = 0;
         for (int look = 0; look < kLooks; ++look) {
             if (channel_->serve_until_finished_for(slice / kLooks)) {
                 thread_.join();
                 return true;
             }
-            if (crew_->on_a_core()) ++on_a_core;
+            if (crew_->body_in_the_medium() && !crew_->on_a_core()) ++stalled;
         }
-        if (2 * on_a_core < kLooks) return false;
+        if (2 * stalled > kLooks) return false;
     }
 }
 

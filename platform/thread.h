@@ -56,11 +56,12 @@ public:
     // never started, whose body will never run.
     int WaitFor();
 
-    // The same, for as long as the body keeps working on a core (the helpers
-    // it started are not waited for): returns whether the body has ended (and the thread
-    // is joined), false once the crew spent most of a `slice` asleep, as on
-    // a medium that stalls. A body that makes a picture is waited for, as
-    // WaitFor() waits; one blocked in the kernel for `slice` is not.
+    // The same, for as long as the body is not stuck on a medium (the helpers
+    // it started are not waited for): returns whether the body has ended (and
+    // the thread is joined), false once the body spent most of a `slice`
+    // asleep in a call the medium may hold (a MediumCall). A body that makes
+    // a picture, or sleeps on a lock or on memory its crew holds, is waited
+    // for, as WaitFor() waits; one blocked on the medium for `slice` is not.
     bool WaitFor(std::chrono::milliseconds slice);
 
     // After a bounded WaitFor that found the body still running, stuck on a

@@ -41,6 +41,7 @@ Registry& registry() {
 
 // The calling thread as one of a crew's, while it is.
 thread_local WorkCrew::Thread* own_thread = nullptr;
+thread_local WorkCrew* own_crew = nullptr;
 
 bool stuck(const WorkCrew::Thread& thread) { return thread.left && thread.in_medium > 0; }
 
@@ -77,10 +78,12 @@ WorkCrew::Member::Member(std::shared_ptr<WorkCrew> crew, Role role)
         if (role == Role::body) crew_->body_id_ = thread_->id;
     }
     own_thread = thread_.get();
+    own_crew = crew_.get();
 }
 
 WorkCrew::Member::~Member() {
     own_thread = nullptr;
+    own_crew = nullptr;
     {
         const std::lock_guard lock(crew_->mutex_);
         std::erase(crew_->threads_, thread_);
@@ -105,6 +108,8 @@ bool WorkCrew::on_a_core() const {
     return body != 0 && runs_or_waits_for_a_core(body);
 }
 
+bool WorkCrew::body_in_the_medium() const { return body_in_medium_ > 0; }
+
 void WorkCrew::leave_behind() {
     const std::lock_guard lock(mutex_);
     left_behind_ = true;
@@ -125,11 +130,14 @@ void WorkCrew::let_helpers_go() {
 }
 
 MediumCall::MediumCall() {
-    if (own_thread != nullptr) ++own_thread->in_medium;
+    if (own_thread == nullptr) return;
+    ++own_thread->in_medium;
+    if (own_thread->role == WorkCrew::Role::body) ++own_crew->body_in_medium_;
 }
 
 MediumCall::~MediumCall() {
     if (own_thread == nullptr) return;
+    if (own_thread->role == WorkCrew::Role::body) --own_crew->body_in_medium_;
     // The thread's way out of a stall: someone may be waiting for room.
     if (--own_thread->in_medium == 0 && own_thread->left) registry().room.notify_all();
 }

@@ -53,6 +53,12 @@ public:
     // thread). Helpers do not count: nobody waits for them.
     bool on_a_core() const;
 
+    // Whether the crew's body is in a call that the medium may hold right
+    // now. Asleep anywhere else (on a lock, on memory the kernel maps or
+    // unmaps, as a starved decoder may hold it up), it is not stuck on a
+    // medium: it goes on once the crew gets a core.
+    bool body_in_the_medium() const;
+
     // Main thread: the whole crew is left to itself from now on.
     void leave_behind();
     bool left_behind() const;
@@ -86,11 +92,13 @@ public:
     };
 
 private:
+    friend class MediumCall;
     void leave_locked(Thread& thread);
 
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<Thread>> threads_;
     std::atomic<int> body_id_{0};  // of the body's thread while it is a member
+    std::atomic<int> body_in_medium_{0};  // MediumCalls the body is in
     bool left_behind_ = false;
     bool helpers_let_go_ = false;
 };

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -90,6 +91,7 @@ private slots:
     void destroyingARunningThreadAborts();
     void boundedWaitLeavesABodyAsleepBehind();
     void boundedWaitWaitsForABodyThatWorks();
+    void boundedWaitWaitsForABodyAsleepOnItsHelper();
 };
 
 void ThreadTest::createdSuspendedWithFieldsSettable() {
@@ -423,6 +425,34 @@ void ThreadTest::boundedWaitWaitsForABodyThatWorks() {
     QVERIFY(worker.WaitFor(kSlice));
     QCOMPARE(worker.ReturnValue(), 9);
     QCOMPARE(vignettory::left_behind::threads(), 0);
+}
+
+// A body asleep on a lock that its helper holds while it computes (as a
+// decoder starved below busy programs holds the memory map) is not stuck on
+// a medium: it is waited for, not left behind.
+void ThreadTest::boundedWaitWaitsForABodyAsleepOnItsHelper() {
+    constexpr auto kSlice = std::chrono::milliseconds(50);
+    std::atomic<long> sum{0};
+    Worker worker([&](Worker& self) {
+        std::mutex needed;
+        std::atomic<bool> held{false};
+        std::thread helper([&] {
+            const std::lock_guard lock(needed);
+            held = true;
+            held.notify_one();
+            const auto end = std::chrono::steady_clock::now() + 4 * kSlice;
+            while (std::chrono::steady_clock::now() < end) sum += 1;
+        });
+        held.wait(false);
+        { const std::lock_guard lock(needed); }
+        helper.join();
+        self.SetReturnValue(9);
+    });
+    worker.Resume();
+    const bool waited = worker.WaitFor(kSlice);
+    if (!waited) worker.WaitFor();  // so that the body ends before the object
+    QVERIFY(waited);
+    QCOMPARE(worker.ReturnValue(), 9);
 }
 
 QTEST_MAIN(ThreadTest)
