@@ -23,11 +23,13 @@ namespace vignettory {
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm(DesktopOpener open_url, MakingOptions making, TListView::ImagesCheck images_check)
+TMainForm::TMainForm(DesktopOpener open_url, MakingOptions making, TListView::ImagesCheck images_check,
+                     TreeOptions tree)
     : Open_url(std::move(open_url)),
       Thumbnail_cache(std::make_shared<ThumbnailCache>(default_thumbnail_cache_bytes(), making.cache_settle)),
       Thumb_making(std::move(making)),
-      Images_check(std::move(images_check)) {
+      Images_check(std::move(images_check)),
+      Tree_options(std::move(tree)) {
     MainForm = this;
     setFont(form_font());
     const FormScale scale(font());

@@ -24,6 +24,7 @@
 #include "thumbs/list_view.h"
 #include "thumbs/making/making_options.h"
 #include "thumbs/thumbnail_window.h"
+#include "tree/tree_options.h"
 
 class QComboBox;
 class QLabel;
@@ -47,10 +48,11 @@ public:
     // Lays the controls out and sets MainForm; FormCreate runs once the
     // object is complete (see app/main.cpp). Items' files are opened through
     // `open_url`; `making` says how each worker makes its thumbnails;
-    // `images_check` sees every image list before the icon list takes it.
-    // The program takes the defaults.
+    // `images_check` sees every image list before the icon list takes it;
+    // `tree` is what the folder tree is built with. The program takes the
+    // defaults.
     explicit TMainForm(DesktopOpener open_url = open_with_desktop, MakingOptions making = {},
-                       TListView::ImagesCheck images_check = {});
+                       TListView::ImagesCheck images_check = {}, TreeOptions tree = {});
     // Hides the window and runs FormDestroy before the controls go.
     ~TMainForm() override;
 
@@ -146,6 +148,7 @@ private:
     std::shared_ptr<ThumbnailCache> Thumbnail_cache;
     const MakingOptions Thumb_making;
     TListView::ImagesCheck Images_check;  // handed to the icon list when it is made
+    TreeOptions Tree_options;             // handed to the folder tree when it is made
     std::unique_ptr<Tmake_thumbnails_in_folder> Thumb_thread;
     std::unique_ptr<ProgramLog> Program_log;
     std::unique_ptr<TImageList> Thumb_ImageList;

@@ -42,7 +42,7 @@ constexpr int kDesignedHeight = 583;
 void TMainForm::create_controls(const FormScale& scale) {
     create_top_row(scale);
 
-    TreeView = new TTreeView(this);
+    TreeView = new TTreeView(this, std::move(Tree_options));
     TreeView->setGeometry(scale.rect(8, 32, 281, 545));
     TreeView->setIndentation(scale(19));
 

@@ -12,7 +12,8 @@
 
 namespace vignettory {
 
-FolderListings::FolderListings(TTreeView& tree) : tree_(tree), wait_(limits::kMediumWait) {}
+FolderListings::FolderListings(TTreeView& tree, SubfolderReader reader, std::chrono::milliseconds wait)
+    : tree_(tree), reader_(std::move(reader)), wait_(wait) {}
 
 FolderListings::~FolderListings() {
     // Once each reading has let go of its notice, none posts to this object
@@ -68,10 +69,6 @@ void FolderListings::hand_in(const Running& ended) {
 
 void FolderListings::set_late_names(LateNames late_names) {
     late_names_ = std::move(late_names);
-}
-
-void FolderListings::set_reader(SubfolderReader reader) {
-    reader_ = std::move(reader);
 }
 
 }  // namespace vignettory

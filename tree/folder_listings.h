@@ -38,18 +38,15 @@ public:
     // left running ends and the node's "…" is still there; it is gone by then.
     using LateNames = std::function<void(TTreeNode& node, const std::vector<std::string>& names)>;
 
-    explicit FolderListings(TTreeView& tree);
+    // `reader` reads a folder on the listing's thread; the main thread waits
+    // `wait` for it before leaving it running.
+    FolderListings(TTreeView& tree, SubfolderReader reader, std::chrono::milliseconds wait);
     // Leaves every reading still running to end by itself, without waiting.
     ~FolderListings() override;
 
     Outcome list(TTreeNode& node, std::vector<std::string>& names);
 
     void set_late_names(LateNames late_names);
-    // Tests stand a reader that blocks on command in for the file system,
-    // and a longer wait where a busy machine must not make a quick listing
-    // look stalled.
-    void set_reader(SubfolderReader reader);
-    void set_wait(std::chrono::milliseconds wait) { wait_ = wait; }
 
     int left_running() const { return static_cast<int>(running_.size()); }
 
@@ -67,8 +64,8 @@ private:
     void hand_in(const Running& ended);
 
     TTreeView& tree_;
-    SubfolderReader reader_ = read_subfolders;
-    std::chrono::milliseconds wait_;
+    const SubfolderReader reader_;
+    const std::chrono::milliseconds wait_;
     LateNames late_names_;
     std::map<std::uint64_t, Running> running_;
     std::uint64_t next_id_ = 0;

@@ -83,8 +83,10 @@ bool TTreeNode::is_being_read() const {
     return childCount() > 0 && child(0)->type() == kBeingReadType;
 }
 
-TTreeView::TTreeView(QWidget* parent)
-    : QTreeWidget(parent), listings_(std::make_unique<FolderListings>(*this)) {
+TTreeView::TTreeView(QWidget* parent, TreeOptions options)
+    : QTreeWidget(parent),
+      insert_check_(std::move(options.insert_check)),
+      listings_(std::make_unique<FolderListings>(*this, std::move(options.reader), options.listing_wait)) {
     apply_settings();
 }
 
@@ -155,10 +157,6 @@ void TTreeView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTreeWidget::keyPressEvent(event);
-}
-
-void TTreeView::set_insert_check(InsertCheck check) {
-    insert_check_ = std::move(check);
 }
 
 QTreeWidgetItem* TTreeView::show_being_read(TTreeNode* node) {

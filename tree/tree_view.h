@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "tree/tree_options.h"
+
 namespace vignettory {
 
 // What every node of the folder tree carries.
@@ -52,12 +54,9 @@ class FolderListings;
 
 class TTreeView : public QTreeWidget {
 public:
-    // Called with the caption before any node is inserted. A check that throws
-    // stands for a tree that cannot take another node; tests use it to reach
-    // the error reports of the routines that add nodes.
-    using InsertCheck = std::function<void(const QString& caption)>;
-
-    explicit TTreeView(QWidget* parent = nullptr);
+    // `options.insert_check` sees every node before it is inserted; the reader
+    // and the wait go to the listings.
+    explicit TTreeView(QWidget* parent = nullptr, TreeOptions options = {});
     ~TTreeView() override;
 
     // Inserts a node before all other top-level nodes.
@@ -70,8 +69,6 @@ public:
     // The node of a selection or expansion signal, or null for an item that
     // is not one of this tree's nodes.
     static TTreeNode* node_of(QTreeWidgetItem* item);
-
-    void set_insert_check(InsertCheck check);
 
     // Gives the node the greyed "…" child that shows, opened or not, that its
     // subfolders are on their way; returns it.
@@ -86,7 +83,7 @@ private:
     void apply_settings();
     void check_insert(const QString& caption) const;
 
-    InsertCheck insert_check_;
+    TreeOptions::InsertCheck insert_check_;
     // Gone before the nodes: a reading that ends later reaches none of them.
     std::unique_ptr<FolderListings> listings_;
 };

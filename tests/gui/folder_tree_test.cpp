@@ -30,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/main_form.h"
@@ -47,6 +48,7 @@
 #include "tests/support/thumb_test_window.h"
 #include "tests/support/try_wait.h"
 #include "tree/folder_listings.h"
+#include "tree/tree_options.h"
 #include "tree/tree_view.h"
 
 using namespace vignettory;
@@ -141,15 +143,30 @@ class FolderTreeTest : public QObject {
         return lines;
     }
 
-    // From now on every reading of the tree's folders blocks until the gate
-    // opens, for ever if it never does. `token` goes with the reader.
+    // A listing here ends within microseconds; only a machine too busy to
+    // run its thread could make one outlast the real wait.
+    static TreeOptions patient(TreeOptions tree = {}) {
+        tree.listing_wait = std::chrono::minutes(1);
+        return tree;
+    }
+
+    // The window again, as it starts with `tree`.
+    void recreate_form(TreeOptions tree) {
+        form_.reset();
+        form_ = test::created_form(std::move(tree));
+    }
+
+    // The window again, where every reading of the tree's folders blocks
+    // until the gate opens, for ever if it never does, and is waited for as
+    // the program waits. `token` goes with the reader.
     std::shared_ptr<test::StallGate> stall_listings(std::shared_ptr<int> token = nullptr) {
         const auto gate = test::StallGate::make();
-        form_->TreeView->listings().set_wait(limits::kMediumWait);
-        form_->TreeView->listings().set_reader([gate, token](const std::string& path) {
+        TreeOptions tree;
+        tree.reader = [gate, token](const std::string& path) {
             gate->pass();
             return read_subfolders(path);
-        });
+        };
+        recreate_form(std::move(tree));
         return gate;
     }
 
@@ -161,10 +178,7 @@ private slots:
     void init() {
         folder_ = std::make_unique<test::ScratchFolder>();
         base_ = folder_->path();
-        form_ = test::created_form();
-        // A listing here ends within microseconds; only a machine too busy
-        // to run its thread could make one outlast the real wait.
-        form_->TreeView->listings().set_wait(std::chrono::minutes(1));
+        form_ = test::created_form(patient());
     }
 
     void cleanup() {
@@ -192,14 +206,13 @@ private slots:
     }
 
     void driveFailureKeepsTheRootAndStartUpGoesOn() {
-        form_.reset();
-        form_ = std::make_unique<TMainForm>();
-        form_->TreeView->set_insert_check([](const QString& caption) {
+        TreeOptions tree;
+        tree.insert_check = [](const QString& caption) {
             if (caption == QStringLiteral("Storage")) return;
             errno = EACCES;
             throw std::runtime_error("no room for another node");
-        });
-        form_->FormCreate();
+        };
+        recreate_form(std::move(tree));
         const std::string first_drive = list_drives().front().caption;
         QCOMPARE(test::messages_of(*form_),
                  QStringList({QStringLiteral("Program begin to start ..."), node_line(first_drive),
@@ -476,19 +489,27 @@ private slots:
     }
 
     void refusedNodeEndsTheListingWithAnErrorReport() {
-        for (const char* name : {"one", "two", "three"}) make_folder(name);
-        TTreeNode* node = node_for(base_);
-        const std::vector<std::string> order = {"one", "three", "two"};
-        int inserted = 0;
-        form_->TreeView->set_insert_check([&inserted](const QString&) {
-            if (++inserted == 2) {
+        // Counts, and refuses the second node, only while armed.
+        struct Refusal {
+            bool armed = false;
+            int inserted = 0;
+        };
+        const auto refusal = std::make_shared<Refusal>();
+        TreeOptions tree;
+        tree.insert_check = [refusal](const QString&) {
+            if (refusal->armed && ++refusal->inserted == 2) {
                 errno = ENOSPC;
                 throw std::runtime_error("the tree is full");
             }
-        });
+        };
+        recreate_form(patient(std::move(tree)));
+        for (const char* name : {"one", "two", "three"}) make_folder(name);
+        TTreeNode* node = node_for(base_);
+        const std::vector<std::string> order = {"one", "three", "two"};
+        refusal->armed = true;
         const qsizetype before = log_size();
         node->setExpanded(true);
-        form_->TreeView->set_insert_check({});
+        refusal->armed = false;
 
         QCOMPARE(test::messages_of(*form_, before),
                  QStringList({listing_line(base_), node_line(order[0]), node_line(order[1]),

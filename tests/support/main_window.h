@@ -13,20 +13,30 @@
 #include "app/main_form.h"
 #include "log/program_log.h"
 #include "platform/desktop_files.h"
+#include "thumbs/list_view.h"
+#include "thumbs/making/making_options.h"
+#include "tree/tree_options.h"
 
 namespace vignettory::test {
 
 // Items' files go to `open_url`; by default to the desktop, as in the
 // program. `making` steers how the thumbnails are made (the decoders, the
-// routine, the cache's settle time).
-inline std::unique_ptr<TMainForm> created_form(DesktopOpener open_url = open_with_desktop, MakingOptions making = {}) {
-    auto form = std::make_unique<TMainForm>(std::move(open_url), std::move(making));
+// routine, the cache's settle time); `tree` how the folder tree inserts its
+// nodes and reads its folders.
+inline std::unique_ptr<TMainForm> created_form(DesktopOpener open_url = open_with_desktop, MakingOptions making = {},
+                                               TreeOptions tree = {}) {
+    auto form = std::make_unique<TMainForm>(std::move(open_url), std::move(making), TListView::ImagesCheck{},
+                                            std::move(tree));
     form->FormCreate();
     return form;
 }
 
 inline std::unique_ptr<TMainForm> created_form(MakingOptions making) {
     return created_form(open_with_desktop, std::move(making));
+}
+
+inline std::unique_ptr<TMainForm> created_form(TreeOptions tree) {
+    return created_form(open_with_desktop, {}, std::move(tree));
 }
 
 // A log entry without its time stamp. Under the C locale the stamp is
