@@ -2,7 +2,10 @@
 // The stand-in for the medium is the C library's open() itself: this file
 // defines open(), so a test program that links it calls this one first,
 // from the picture core as from anywhere, and the real one after it. Only
-// the opens of picture files (RegularFile's flags) are looked at.
+// the opens of picture files (RegularFile's flags) are looked at. A build
+// with _FORTIFY_SOURCE (as a package build has it) calls __open_2 where the
+// flags are not known at compile time, and one with large-file names
+// open64: each is stood in for alike.
 #undef _FORTIFY_SOURCE
 
 #include "tests/support/stalled_opens.h"
@@ -52,10 +55,23 @@ void check_open(const char* path) {
 }
 
 using Open = int (*)(const char*, int, ...);
+using CheckedOpen = int (*)(const char*, int);
 
-Open real_open() {
-    static const Open next = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
-    return next;
+template <typename Function>
+Function next_of(const char* name) {
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+void look_at(const char* path, int flags) {
+    if (watching && flags == kPictureFileFlags) check_open(path);
+}
+
+// The mode an open that creates a file was given, past its flags.
+mode_t mode_of(int flags, va_list arguments) {
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        return static_cast<mode_t>(va_arg(arguments, int));
+    }
+    return 0;
 }
 
 }  // namespace
@@ -98,15 +114,33 @@ std::vector<std::string> StalledOpens::opened() const {
 }  // namespace vignettory::test
 
 extern "C" int open(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = static_cast<mode_t>(va_arg(arguments, int));
-        va_end(arguments);
-    }
-    if (vignettory::test::watching && flags == vignettory::test::kPictureFileFlags) {
-        vignettory::test::check_open(path);
-    }
-    return vignettory::test::real_open()(path, flags, mode);
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = vignettory::test::mode_of(flags, arguments);
+    va_end(arguments);
+    vignettory::test::look_at(path, flags);
+    static const auto next = vignettory::test::next_of<vignettory::test::Open>("open");
+    return next(path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = vignettory::test::mode_of(flags, arguments);
+    va_end(arguments);
+    vignettory::test::look_at(path, flags);
+    static const auto next = vignettory::test::next_of<vignettory::test::Open>("open64");
+    return next(path, flags, mode);
+}
+
+extern "C" int __open_2(const char* path, int flags) {
+    vignettory::test::look_at(path, flags);
+    static const auto next = vignettory::test::next_of<vignettory::test::CheckedOpen>("__open_2");
+    return next(path, flags);
+}
+
+extern "C" int __open64_2(const char* path, int flags) {
+    vignettory::test::look_at(path, flags);
+    static const auto next = vignettory::test::next_of<vignettory::test::CheckedOpen>("__open64_2");
+    return next(path, flags);
 }
