@@ -33,8 +33,10 @@
 #include "tests/support/jpeg_files.h"
 #include "tests/support/param_name.h"
 #include "tests/support/picture_printing.h"
+#include "tests/support/process_memory.h"
 #include "tests/support/scratch_folder.h"
 
+#include "thumbs/picture/jpeg/jpeg_decoder.h"
 #include "thumbs/picture/pixels/fitting.h"
 #include "thumbs/picture/limits.h"
 #include "thumbs/picture/pixels/sampler.h"
@@ -653,6 +655,76 @@ TEST_F(JpegTest, HugeBaselineClaimWithFewBytesGivesAThumbnail) {
     EXPECT_EQ(result.picture.width(), 24);
     EXPECT_EQ(result.picture.height(), 24);
 }
+
+// ---------------------------------------------------------------------------
+// Large files of several scans: their coefficients in memory of their own
+
+// 258 blocks a side: 8.1 MiB of coefficients for a component at full
+// resolution, past limits::kOwnCoefficientMemory; at 4:2:0 the chroma
+// components' 2 MiB stay with libjpeg, beside the luma's own.
+constexpr int kLargeSide = 258 * 8;
+constexpr std::int64_t kLargeComponentBytes = std::int64_t{258} * 258 * 64 * 2;
+static_assert(kLargeComponentBytes >= limits::kOwnCoefficientMemory);
+static_assert(kLargeComponentBytes / 4 < limits::kOwnCoefficientMemory);
+
+struct LargeLayout {
+    const char* name;
+    bool grey;
+    const char* cjpeg_options;
+    int own_arrays;  // components whose coefficients get memory of their own
+};
+
+void PrintTo(const LargeLayout& layout, std::ostream* out) { *out << layout.name; }
+
+class JpegLargeProgressive : public JpegTest, public testing::WithParamInterface<LargeLayout> {
+protected:
+    fs::path make_large(const std::string& name) {
+        return make_jpeg(name, kLargeSide, kLargeSide, GetParam().grey, GetParam().cjpeg_options);
+    }
+};
+
+TEST_P(JpegLargeProgressive, FullSizeIsDjpegsDecode) {
+    const fs::path jpeg = make_large("large");
+    EXPECT_TRUE(test::same_pixels(read_jpeg_scaled(jpeg, kLargeSide).picture, djpeg(jpeg, GetParam().grey)));
+}
+
+TEST_P(JpegLargeProgressive, DataCutOffMidScanGiveWhatLibjpegRecovers) {
+    Bytes bytes = read_bytes(make_large("whole"));
+    const std::size_t first_scan = find_marker(bytes, 0xda);
+    bytes.resize(first_scan + (bytes.size() - first_scan) / 2);
+    const fs::path cut = file("cut.jpg");
+    write_bytes(cut, bytes);
+    EXPECT_TRUE(test::same_pixels(read_jpeg_scaled(cut, kLargeSide).picture, djpeg(cut, GetParam().grey)));
+}
+
+// Giving a few hundred megabytes back in small pages holds every other
+// thread's mapping of memory up for a long time: large coefficient arrays
+// lie in memory advised to use huge pages, which goes when the picture is
+// done, before its decoder does.
+TEST_P(JpegLargeProgressive, CoefficientsLieInHugePageMemoryUntilThePictureIsDone) {
+    if (!fs::exists("/sys/kernel/mm/transparent_hugepage/enabled")) {
+        GTEST_SKIP() << "this kernel has no huge pages for processes";
+    }
+    const Bytes bytes = read_bytes(make_large("large"));
+    const std::int64_t before = test::huge_page_advised_bytes();
+    if (before < 0) GTEST_SKIP() << "/proc/self/smaps cannot be read";
+
+    JpegDecoder decoder(bytes);
+    decoder.start();
+    const std::int64_t advised = test::huge_page_advised_bytes() - before;
+    EXPECT_GE(advised, GetParam().own_arrays * kLargeComponentBytes);
+    EXPECT_LT(advised, (GetParam().own_arrays + 1) * kLargeComponentBytes);
+    std::vector<std::uint8_t> row(decoder.row_bytes());
+    while (decoder.next_row() < decoder.height()) decoder.read_row(row);
+    decoder.finish();
+    EXPECT_EQ(test::huge_page_advised_bytes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, JpegLargeProgressive, testing::Values(
+    LargeLayout{"c444", false, "-sample 1x1 -progressive", 3},
+    LargeLayout{"c420_luma_own_chroma_libjpegs", false, "-sample 2x2 -progressive", 1},
+    LargeLayout{"grey", true, "-progressive", 1}),
+    test::ParamName{});
 
 }  // namespace
 }  // namespace vignettory

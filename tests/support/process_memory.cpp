@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 namespace vignettory::test {
 
@@ -22,6 +25,28 @@ double resident_megabytes() {
     long resident = 0;
     if (std::fscanf(statm.get(), "%ld %ld", &pages, &resident) != 2) return -1;
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// /proc/self/smaps: each mapping's lines, its size among them, end in its
+// flags, where "hg" says it was advised to use huge pages.
+std::int64_t huge_page_advised_bytes() {
+    std::ifstream smaps("/proc/self/smaps");
+    if (!smaps) return -1;
+    std::int64_t advised = 0;
+    std::int64_t size_kib = 0;
+    for (std::string line; std::getline(smaps, line);) {
+        std::istringstream words(line);
+        std::string field;
+        words >> field;
+        if (field == "Size:") {
+            words >> size_kib;
+        } else if (field == "VmFlags:") {
+            for (std::string flag; words >> flag;) {
+                if (flag == "hg") advised += size_kib * 1024;
+            }
+        }
+    }
+    return advised;
 }
 
 }  // namespace vignettory::test

@@ -73,6 +73,13 @@ inline constexpr std::int64_t kMaxJpegFileBytes = std::int64_t{1} << 30;
 // all for the whole process, whatever the number of threads that decode.
 inline constexpr std::int64_t kReadBufferKept = std::int64_t{64} << 20;
 inline constexpr std::int64_t kReadBuffersKept = std::int64_t{64} << 20;
+// libjpeg's arrays of coefficients from this size on get memory of their
+// own, in huge pages of kHugePageBytes where the kernel gives them: giving
+// back a few hundred megabytes of small pages takes tens of milliseconds,
+// during which no other thread of the process can map memory. Smaller
+// arrays stay in libjpeg's pools.
+inline constexpr std::int64_t kOwnCoefficientMemory = std::int64_t{8} << 20;
+inline constexpr std::int64_t kHugePageBytes = std::int64_t{2} << 20;
 
 }  // namespace vignettory::limits
 

@@ -12,32 +12,12 @@
 
 #include "thumbs/picture/jpeg/exif_orientation.h"
 #include "thumbs/picture/jpeg/jpeg_scan_count.h"
+#include "thumbs/picture/jpeg/jpeg_session.h"
 #include "thumbs/picture/limits.h"
 #include "thumbs/picture/files/decoding_terms.h"
 #include "thumbs/picture/files/scaled_picture.h"
 
 namespace vignettory {
-
-// Everything libjpeg points into, at one fixed address on the heap. Owned by
-// the decoder, so no frame that libjpeg's error exit jumps over owns it.
-struct JpegSession {
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    jpeg_progress_mgr progress{};
-    std::jmp_buf on_fatal_error{};
-    char message[JMSG_LENGTH_MAX]{};
-    // Set by the first APP1 segment with Exif data, or once the header is read.
-    bool exif_looked_at = false;
-    Orientation orientation = Orientation::Normal;
-    // Asked between pieces of libjpeg's work whether the picture is still
-    // wanted; set when it was not, so the jump out is no load failure.
-    const DecodingTerms* terms = nullptr;
-    bool abandoned = false;
-
-    // The guard of the decompressor: safe also when jpeg_create_decompress
-    // never ran or failed half-way, since libjpeg checks what it allocated.
-    ~JpegSession() { jpeg_destroy_decompress(&info); }
-};
 
 namespace {
 
@@ -46,10 +26,6 @@ constexpr int kQuantisedGreys = 236;
 // What libjpeg holds per picture, reckoned from the header (working_memory()).
 constexpr std::int64_t kCoefficientBlockBytes = 64 * 2;
 constexpr std::int64_t kRowsHeldPerComponent = 8 * 8;
-
-JpegSession& session_of(j_common_ptr info) {
-    return *static_cast<JpegSession*>(info->client_data);
-}
 
 [[noreturn]] void jump_out(JpegSession& session) {
     std::longjmp(session.on_fatal_error, 1);
@@ -120,7 +96,7 @@ boolean read_app1(j_decompress_ptr info) {
     if (!next_byte(info, high) || !next_byte(info, low)) return FALSE;
     const long length = (long{high} << 8 | low) - 2;
     if (length <= 0) return TRUE;
-    JpegSession& session = *static_cast<JpegSession*>(info->client_data);
+    JpegSession& session = session_of(reinterpret_cast<j_common_ptr>(info));
     jpeg_source_mgr& source = *info->src;
     if (!session.exif_looked_at) {
         const std::span<const std::uint8_t> segment(
@@ -145,6 +121,7 @@ void set_up_error_handling(JpegSession& session) {
 void set_up_limits(JpegSession& session) {
     // With no backing store, a request beyond this is a fatal error.
     session.info.mem->max_memory_to_use = limits::kMaxJpegWorkingMemory;
+    session.coefficients.take_over(session.info);
     session.progress.progress_monitor = watch_progress;
     session.info.progress = &session.progress;
 }
@@ -262,10 +239,13 @@ std::int64_t JpegDecoder::working_memory() const {
     const std::int64_t rows = std::int64_t{info.image_width} * std::max(info.num_components, 1) *
                               kRowsHeldPerComponent * std::max(info.max_v_samp_factor, 1);
     // A file with several scans holds every coefficient of the picture: 64
-    // of 2 bytes for each block of each component.
+    // of 2 bytes for each block of each component, a large component's in
+    // whole huge pages (jpeg_coefficient_memory.h).
     bool several_scans = false;
     call_or_throw(*session_, [&] { several_scans = jpeg_has_multiple_scans(&info) != FALSE; });
-    const std::int64_t coefficients = several_scans ? coefficient_blocks(info) * kCoefficientBlockBytes : 0;
+    const std::int64_t coefficients =
+        several_scans ? coefficient_blocks(info) * kCoefficientBlockBytes + info.num_components * limits::kHugePageBytes
+                      : 0;
     return rows + coefficients;
 }
 
