@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# bench/crew-figures.sh [--rounds N] [--only SECTIONS] [--first-cpu C] DATA
-#     [LABEL=]BUILD...
+# bench/crew-figures.sh [--rounds N] [--only SECTIONS] [--first-cpu C]
+#     [--stop-folder NAME] DATA [LABEL=]BUILD...
 # What bounds the worker's crew, for one or more build trees side by side:
 # each round runs every build in turn on each measurement, so that an old
 # and a new build see the machine alike. DATA holds the folders that
@@ -11,9 +11,10 @@
 # CPUs take them from C on (0 by default; say 8 when others measure on the
 # first CPUs), the probe runs on C. SECTIONS (all by default,
 # comma-separated):
-#   stop     vignettory-stall-bench on 2 CPUs beside two busy processes:
-#            a folder change, a size change, closing and SIGTERM while
-#            panoramas/ is being decoded (after --wait 3)
+#   stop     vignettory-stall-bench on 2 CPUs beside two busy processes,
+#            and on every CPU beside as many: a folder change, a size
+#            change, closing and SIGTERM while panoramas/ (or DATA/NAME) is
+#            being decoded (after --wait 3)
 #   peak     vignettory-folder-bench over panoramas/ and crafted/ on 2 CPUs
 #            and on every CPU; the run on every CPU is left out when less
 #            than 12 GB is available
@@ -31,13 +32,17 @@
 # (bench/medians.sh).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-rounds=3 only=stop,peak,empty,probe,edge200 first=0
-usage() { echo "usage: $0 [--rounds N] [--only SECTIONS] [--first-cpu C] DATA [LABEL=]BUILD..." >&2; exit 2; }
+rounds=3 only=stop,peak,empty,probe,edge200 first=0 stop_folder=panoramas
+usage() {
+    echo "usage: $0 [--rounds N] [--only SECTIONS] [--first-cpu C] [--stop-folder NAME] DATA [LABEL=]BUILD..." >&2
+    exit 2
+}
 while [ $# -gt 0 ]; do
     case $1 in
         --rounds) [ $# -ge 2 ] || usage; rounds=$2; shift 2 ;;
         --only) [ $# -ge 2 ] || usage; only=$2; shift 2 ;;
         --first-cpu) [ $# -ge 2 ] || usage; first=$2; shift 2 ;;
+        --stop-folder) [ $# -ge 2 ] || usage; stop_folder=$2; shift 2 ;;
         -*) usage ;;
         *) break ;;
     esac
@@ -89,8 +94,10 @@ measure() {
         round=$((round + 1))
         if wanted stop; then
             for scenario in folder_change size_change close terminate; do
-                each vignettory-stall-bench "stop/$scenario" "$round" "$two" \
-                    --busy 2 --wait 3 "$scenario" "$data/panoramas" "$data/camera640"
+                each vignettory-stall-bench "stop/$scenario/2" "$round" "$two" \
+                    --busy 2 --wait 3 "$scenario" "$data/$stop_folder" "$data/camera640"
+                each vignettory-stall-bench "stop/$scenario/all" "$round" "$all" \
+                    --busy "$(nproc --all)" --wait 3 "$scenario" "$data/$stop_folder" "$data/camera640"
             done
         fi
         if wanted peak; then
