@@ -63,8 +63,8 @@ private:
 // The system's read-ahead, but never of a file that a thread left behind on
 // a stalled medium still reads: asking for it would stall beside it. Each
 // request is marked as a reading of its own, so that one that stalls is not
-// asked again by the next worker. Nor of a file whose square is kept: it
-// will not be read at all.
+// asked again by the next worker. Nor of a file whose square is kept, or an
+// empty one: it will not be read at all.
 class ReadAheadPastStalls : public ReadAheadRequests {
 public:
     ReadAheadPastStalls(std::shared_ptr<WorkCrew> crew, std::shared_ptr<ThumbnailCache> cache)
@@ -74,7 +74,7 @@ public:
                    bool may_wait) override {
         if (left_behind::is_being_read(path)) return {};
         const WorkCrew::Reading reading(crew_, path);
-        if (cache_ && holds_square_of(*cache_, path, reader, edge)) return {};
+        if (cache_ && will_not_be_read(*cache_, path, reader, edge)) return {};
         return system_.ask(path, reader, edge, max_bytes, may_wait);
     }
 

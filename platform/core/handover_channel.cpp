@@ -39,16 +39,22 @@ std::exception_ptr HandoverChannel::request(HandoverStep step) {
         if (abandoned_) return std::make_exception_ptr(HandoverAbandoned());
         pending_ = step;
         worker_cpu_ = sched_getcpu();
-        has_pending_ = true;
         step_done_ = false;
+        has_pending_ = true;  // last: a watching main thread may take the step at once
         wake = !wakeup_in_flight_;
         wakeup_in_flight_ = true;
     }
     main_wakeup_.notify_one();  // serve_until_finished, if that is where the main thread is
     if (wake) wake_or_withdraw();
-    watch_then_leave_partner([this] { return step_done_.load(); }, main_cpu_);
-    std::unique_lock lock(mutex_);
-    worker_wakeup_.wait(lock, [this] { return step_done_.load(); });
+    // The outcome is written before step_done_ is set, and nothing writes it
+    // again until the next step is pending, so a worker that saw the step
+    // done reads it without the mutex. Taking the mutex there would meet the
+    // main thread still inside it, just after setting the flag: a futex call
+    // on both sides for nearly every hand-over.
+    if (!watch_then_leave_partner([this] { return step_done_.load(); }, main_cpu_)) {
+        std::unique_lock lock(mutex_);
+        worker_wakeup_.wait(lock, [this] { return step_done_.load(); });
+    }
     return std::exchange(step_failure_, nullptr);
 }
 
@@ -61,8 +67,8 @@ void HandoverChannel::wake_or_withdraw() {
     } catch (...) {
         const std::lock_guard lock(mutex_);
         wakeup_in_flight_ = false;
-        if (!has_pending_) return;
-        has_pending_ = false;
+        // Taken back only if serve_until_finished has not claimed it.
+        if (!take_pending()) return;
         throw;
     }
 }
@@ -113,9 +119,8 @@ bool HandoverChannel::abandon() {
         const std::lock_guard lock(mutex_);
         if (finished_) return false;
         abandoned_ = true;
-        if (!has_pending_) return true;
+        if (!take_pending()) return true;
         // The worker waits in a hand-over: it learns it is left behind there.
-        has_pending_ = false;
         step_failure_ = std::make_exception_ptr(HandoverAbandoned());
         step_done_ = true;
     }
@@ -155,15 +160,21 @@ void HandoverChannel::serve_run() {
     }
 }
 
-// Whether there was a step to serve.
+// Claims the pending step for whoever clears the flag first: the main thread
+// to serve it, or the worker or abandon() to take it back. pending_ was
+// written before the flag was set, and is not written again until the step
+// is done.
+bool HandoverChannel::take_pending() {
+    bool expected = true;
+    return has_pending_.compare_exchange_strong(expected, false);
+}
+
+// Whether there was a step to serve. The step is claimed without the mutex:
+// the main thread watching for it sees the flag while the worker may still
+// hold the mutex it set it under.
 bool HandoverChannel::serve_pending() {
-    HandoverStep step{};
-    {
-        const std::lock_guard lock(mutex_);
-        if (!has_pending_) return false;
-        step = pending_;
-        has_pending_ = false;
-    }
+    if (!take_pending()) return false;
+    const HandoverStep step = pending_;
     main_cpu_ = sched_getcpu();
     std::exception_ptr failure;
     try {

@@ -8,7 +8,11 @@
 // The channel is shared with the wake-ups sent to the main thread, so that
 // one arriving after its step was served elsewhere (inside the wait), or
 // after the worker's owner is gone, finds nothing to do and does no harm.
-// The mutex guards the fields only; no step ever runs under it.
+// The mutex guards the fields only; no step ever runs under it. The step and
+// its outcome pass between the two sides through the flags that say they
+// are there (has_pending_, step_done_), so that a side that watched for a
+// flag takes what it says without the mutex, which its partner may still
+// hold.
 
 #include <atomic>
 #include <chrono>
@@ -97,12 +101,15 @@ private:
     void wake_or_withdraw();
     void serve_run();
     bool serve_pending();
+    bool take_pending();
 
     const MainThreadLink main_thread_;
     std::mutex mutex_;
     std::condition_variable main_wakeup_;    // a step is pending, or the body ended
     std::condition_variable worker_wakeup_;  // the step has run, or the launch is done
     // Written under the mutex; read without it to watch, and by finished().
+    // pending_ is read by whoever claims has_pending_, step_failure_ by the
+    // worker once step_done_ is set.
     HandoverStep pending_{};
     std::atomic<bool> has_pending_{false};
     std::atomic<bool> step_done_{false};

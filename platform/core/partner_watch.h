@@ -55,10 +55,13 @@ bool watch_for(Ready ready, WatchClock::duration budget, const std::atomic<int>&
 // partner's core before the caller goes to sleep. Two threads that share a
 // core pay two context switches for every hand-over, and the scheduler,
 // which tends to wake a thread on its waker's core, keeps them together
-// once they meet. Only the side that may be moved calls this.
+// once they meet. Only the side that may be moved calls this. Returns
+// whether `ready` came while watching.
 template <class Ready>
-void watch_then_leave_partner(Ready ready, const std::atomic<int>& partner_cpu) {
-    if (!watch_for(ready, kAnswerWatch, partner_cpu)) leave_cpu(partner_cpu.load());
+bool watch_then_leave_partner(Ready ready, const std::atomic<int>& partner_cpu) {
+    if (watch_for(ready, kAnswerWatch, partner_cpu)) return true;
+    leave_cpu(partner_cpu.load());
+    return false;
 }
 
 }  // namespace vignettory

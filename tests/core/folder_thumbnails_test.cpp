@@ -2,7 +2,8 @@
 // The making of a folder's thumbnails: the owner hands over what the worker
 // alone would, a stop waits for no decoder, only threads stuck in the medium
 // count as left behind, the decoding budget holds for every thread at once,
-// and items that end at once wake no crowd of decoders.
+// items that end at once wake no crowd of decoders, and a run of them rests
+// the decoders until a picture takes longer.
 
 #include "thumbs/making/folder_thumbnails.h"
 
@@ -261,6 +262,51 @@ TEST(FolderThumbnails, ItemsThatFailAtOnceWakeOneDecoderEach) {
     EXPECT_EQ(with_crew, made(folder.path(), names, with_decoders(0)));
     // A slot given back wakes one decoder; the end wakes each once more.
     EXPECT_LE(counts.decoder_wakeups, kItems + 2 * kDecoders) << counts.made_ahead << " made ahead";
+}
+
+// Pictures whose name holds "lasting" take kLastingPicture to make, as a
+// large photograph would; the others are made as the program makes them.
+constexpr auto kLastingPicture = std::chrono::milliseconds(400);
+ThumbnailOutcome lasting_routine(const std::string& folder_path, const std::string& file_name, int thumb_size,
+                                 ThumbnailHost& host, DecodingTerms& terms) {
+    if (file_name.find("lasting") != std::string::npos) std::this_thread::sleep_for(kLastingPicture);
+    return process_image_in_folder(folder_path, file_name, thumb_size, host, terms);
+}
+
+// After a run of items that end at once the decoders take no more of them,
+// and the first picture that takes longer has them make the next ones again.
+TEST(FolderThumbnails, DecodersRestWhileItemsEndAtOnce) {
+    ScratchFolder folder;
+    std::vector<std::string> names;
+    constexpr int kEmpty = 200;
+    constexpr int kDecoders = 6;
+    for (int i = 0; i < kEmpty; ++i) {
+        names.push_back("empty" + std::to_string(i) + ".jpg");
+        folder.write(names.back(), {});
+    }
+    for (int i = 0; i < 4; ++i) {
+        names.push_back("lasting" + std::to_string(i) + ".bmp");
+        folder.write(names.back(), test::solid_bmp(8, 8, test::kBlue));
+    }
+    MakingOptions making = with_decoders(kDecoders);
+    making.routine = lasting_routine;
+    // Far longer than an empty file takes on a loaded machine, far shorter
+    // than a lasting picture.
+    making.ends_at_once = std::chrono::milliseconds(250);
+    RecordingHost host;
+    FolderThumbnails owner({folder.path(), kEdge, names}, nullptr, nullptr, std::make_shared<WorkCrew>(), stop_flag(),
+                           making);
+    for (int i = 0; i < kEmpty; ++i) owner.process(i, names[static_cast<std::size_t>(i)], host);
+    // At most the run before the rest (16 pictures) and the pictures in hand
+    // then.
+    const int made_ahead = owner.counts().made_ahead;
+    EXPECT_LE(made_ahead, 16 + 2 * kDecoders);
+    owner.process(kEmpty, names[kEmpty], host);
+    EXPECT_TRUE(eventually([&] { return owner.counts().made_ahead > made_ahead; }));
+    for (int i = kEmpty + 1; i < static_cast<int>(names.size()); ++i) {
+        owner.process(i, names[static_cast<std::size_t>(i)], host);
+    }
+    EXPECT_EQ(host.calls.size(), std::size_t{4 * kEmpty + 4});
 }
 
 // ---- The budget ----

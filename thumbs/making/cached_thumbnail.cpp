@@ -76,10 +76,12 @@ void hand_over_kept(PackedThumbnailHost& host, std::shared_ptr<const PackedPictu
 
 }  // namespace
 
-bool holds_square_of(const ThumbnailCache& cache, const std::string& path, const PictureReader& reader,
-                     int thumb_size) {
+bool will_not_be_read(const ThumbnailCache& cache, const std::string& path, const PictureReader& reader,
+                      int thumb_size) {
     const std::optional<FileIdentity> now = identify_on_the_medium(path);
-    return now && cache.holds(ThumbnailKey{*now, &reader, thumb_size});
+    // An empty file has no bytes to ask for; its look-up here spares the
+    // read-ahead opening it.
+    return now && (now->size == 0 || cache.holds(ThumbnailKey{*now, &reader, thumb_size}));
 }
 
 void process_image_in_folder(ThumbnailCache* cache, const std::string& folder_path,

@@ -38,10 +38,11 @@ void process_image_in_folder(ThumbnailCache* cache, const std::string& folder_pa
                              ThumbnailRoutine routine = &process_image_in_folder,
                              DecodingTerms& terms = unbounded_terms());
 
-// Whether `cache` keeps a square of the file at `path` as it is now, for
-// `reader` at `thumb_size`: such a file will not be read, so nothing needs to
-// read it ahead. Looks at the file's attributes, not its bytes.
-bool holds_square_of(const ThumbnailCache& cache, const std::string& path, const PictureReader& reader,
-                     int thumb_size);
+// Whether the file at `path` will not be read, so that nothing needs to read
+// it ahead: `cache` keeps a square of it as it is now, for `reader` at
+// `thumb_size`, or it is empty. Looks at the file's attributes, not its
+// bytes, and does not open it.
+bool will_not_be_read(const ThumbnailCache& cache, const std::string& path, const PictureReader& reader,
+                      int thumb_size);
 
 }  // namespace vignettory

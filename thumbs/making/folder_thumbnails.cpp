@@ -45,6 +45,13 @@ constexpr std::chrono::milliseconds kRoomLook{50};
 constexpr Clock::duration kQuickPicture = std::chrono::milliseconds(1);
 constexpr int kWakeBatch = 8;
 
+// After this many pictures in a row that ended at once (MakingOptions::
+// ends_at_once), whoever made them, the decoders take no more: for such
+// items a decoder's wake-ups, its locking beside the worker and the replay
+// cost more than the item, and the worker alone makes them cheapest. The
+// first picture that takes longer wakes them all again.
+constexpr int kAtOnceRun = 16;
+
 // How often an idle decoder looks whether the making has ended, should it
 // have missed its wake-up.
 constexpr std::chrono::milliseconds kEndLook{100};
@@ -182,6 +189,8 @@ struct FolderThumbnails::Shared {
     void note_own_decode(Clock::duration took);
     bool decoder_starves(const Job& job) const;
     void give_slot_back();
+    bool decoders_rest() const { return at_once_run >= kAtOnceRun; }
+    bool note_made(Clock::duration took);
 
     const Folder folder;
     const std::shared_ptr<ThumbnailCache> cache;
@@ -203,6 +212,7 @@ struct FolderThumbnails::Shared {
     int outstanding = 0;     // pictures being made or made, not yet replayed
     int decoders = 0;
     Clock::duration last_decode{};  // how long the last picture a decoder made took
+    int at_once_run = 0;  // pictures in a row that ended at once
     Counts counts;
     // How long the last pictures the worker made itself took it.
     std::array<Clock::duration, 8> own_decodes{};
@@ -276,8 +286,15 @@ void FolderThumbnails::Shared::decode_loop() {
         lock.unlock();
         RecordedThumbnail result;
         std::int64_t refused = 0;
+        const Clock::time_point began = Clock::now();
         const Outcome outcome = decode(index, DecodingBudget::Turn::gives_way, result, &refused);
+        const Clock::duration took = Clock::now() - began;
         lock.lock();
+        if (outcome != Outcome::given_up && note_made(took)) {
+            lock.unlock();
+            decoder_wakeup.notify_all();
+            lock.lock();
+        }
         Job& job = job_at(index);
         if (!job.abandoned && outcome == Outcome::given_up && refused > 0) {
             // Too large for the budget left now: open again, for whichever
@@ -320,7 +337,19 @@ void FolderThumbnails::Shared::decode_loop() {
 // waits for the worker: one finished square and one picture in hand. The
 // pictures the worker made ahead are not the decoders' to count.
 bool FolderThumbnails::Shared::may_claim() const {
-    return outstanding - worker_ahead < kPicturesPerDecoder * decoders;
+    return !decoders_rest() && outstanding - worker_ahead < kPicturesPerDecoder * decoders;
+}
+
+// Under the mutex, for every picture made, by a decoder or the worker.
+// Whether the decoders were resting and are wanted again.
+bool FolderThumbnails::Shared::note_made(Clock::duration took) {
+    const bool rested = decoders_rest();
+    if (took < options.ends_at_once) {
+        if (!rested) ++at_once_run;
+        return false;
+    }
+    at_once_run = 0;
+    return rested;
 }
 
 // Under the mutex: takes the next picture a decoder (or the waiting worker)
@@ -456,7 +485,7 @@ void FolderThumbnails::Shared::give_slot_back() {
         --outstanding;
         const int slots = kPicturesPerDecoder * decoders;
         const int free = slots - (outstanding - worker_ahead);
-        wake = last_decode >= kQuickPicture || free >= std::min(kWakeBatch, slots);
+        wake = !decoders_rest() && (last_decode >= kQuickPicture || free >= std::min(kWakeBatch, slots));
     }
     if (wake) decoder_wakeup.notify_one();
 }
@@ -476,7 +505,9 @@ bool FolderThumbnails::Shared::decode_ahead_while_waiting(std::unique_lock<std::
     // Ahead of its own item, the worker gives way as a decoder does.
     const Outcome outcome = decode(index, DecodingBudget::Turn::gives_way, result);
     lock.lock();
-    note_own_decode(Clock::now() - began);
+    const Clock::duration took = Clock::now() - began;
+    note_own_decode(took);
+    const bool wake_decoders = outcome != Outcome::given_up && note_made(took);
     Job& job = job_at(index);
     if (outcome != Outcome::recorded) {
         job.state = State::passed_over;
@@ -488,6 +519,7 @@ bool FolderThumbnails::Shared::decode_ahead_while_waiting(std::unique_lock<std::
         job.result = std::move(result);
         job.state = State::decoded;
     }
+    if (wake_decoders) decoder_wakeup.notify_all();
     return true;
 }
 
@@ -525,9 +557,17 @@ void FolderThumbnails::make_here(const std::string& name, PackedThumbnailHost& h
     } catch (const DecodeNotWanted&) {
         return;  // stopped: the view no longer shows the item
     }
-    const std::lock_guard lock(s.mutex);
-    ++s.counts.made_by_worker;
-    if (is_picture_name(name)) s.note_own_decode(Clock::now() - began);
+    const Clock::duration took = Clock::now() - began;
+    bool wake_decoders = false;
+    {
+        const std::lock_guard lock(s.mutex);
+        ++s.counts.made_by_worker;
+        if (is_picture_name(name)) {
+            s.note_own_decode(took);
+            wake_decoders = s.note_made(took);
+        }
+    }
+    if (wake_decoders) s.decoder_wakeup.notify_all();
 }
 
 // Under the mutex. Whether the worker would make the job's picture sooner

@@ -20,10 +20,12 @@
 // Bounded for the whole process: each decoder holds at most one finished
 // square beside the picture in hand, every picture's decoding memory comes
 // from one budget, the read-ahead is asked by the worker alone, and a decoder
-// wakes only for a slot of its own. A stop waits for nobody: the worker drops
-// the item it waits for, a picture being decoded is abandoned at its next
-// piece of work, and decoders end by themselves, touching nothing of the
-// window; one still in a call of the medium is left behind (left_behind.h).
+// wakes only for a slot of its own; while pictures end at once the decoders
+// rest, and the worker makes them alone. A stop waits for nobody: the worker
+// drops the item it waits for, a picture being decoded is abandoned at its
+// next piece of work, and decoders end by themselves, touching nothing of
+// the window; one still in a call of the medium is left behind
+// (left_behind.h).
 
 #include <time.h>
 

@@ -36,6 +36,12 @@ struct MakingOptions {
     // its square to be kept by the cache the window makes (ThumbnailCache);
     // tests that make a file and show it at once give 0.
     std::chrono::nanoseconds cache_settle{limits::kThumbnailCacheSettleNs};
+    // A picture made in less than this ended at once (an empty file, a
+    // header that fails, a kept square): after a run of such pictures the
+    // decoders rest and the worker makes the items alone, until a picture
+    // takes longer. Tests that must see the rest whatever the machine's load
+    // give more.
+    std::chrono::nanoseconds ends_at_once{std::chrono::microseconds(250)};
 };
 
 }  // namespace vignettory
