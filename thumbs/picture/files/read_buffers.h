@@ -3,34 +3,94 @@
 // Buffers that hold a file's bytes while its picture is decoded: one per
 // picture in hand, given back when the picture is done. Touching fresh
 // memory costs more on these machines than reading a file into it, so the
-// buffers given back are kept for the next pictures, but only up to
-// limits::kReadBuffersKept bytes for the whole process, however many threads
-// decode.
+// buffers given back are kept on one shelf for the whole process for the
+// next pictures, but never so many that the buffers in hand and kept
+// together hold more than the most that the buffers in hand have held at
+// once: keeping them never raises the process's peak, however many threads
+// decode. A kept buffer serves only a file of at least half its size, so
+// that small files do not hold large files' memory. Beyond that, at most
+// limits::kReadBuffersKept bytes are kept.
+//
+// Each buffer is a mapping of its own rather than memory of the allocator:
+// a buffer given up goes back to the system at once, where the allocator
+// would keep it in the arena of whichever thread had it last, one more
+// picture's worth of memory for every thread that ever decoded.
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <vector>
 
 namespace vignettory {
 
+// Pages of anonymous memory, mapped for this block alone and unmapped with it.
+class PageBlock {
+public:
+    PageBlock() = default;
+    // At least `size` bytes, zeroed. Throws std::bad_alloc.
+    explicit PageBlock(std::size_t size);
+    ~PageBlock();
+    PageBlock(PageBlock&& other) noexcept;
+    PageBlock& operator=(PageBlock&& other) noexcept;
+
+    std::uint8_t* data() const { return data_; }
+    // The bytes mapped: `size` rounded up to whole pages.
+    std::size_t size() const { return size_; }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+class ReadBufferShelf {
+public:
+    struct Figures {
+        std::int64_t in_hand = 0;     // bytes of the buffers out now
+        std::int64_t kept = 0;        // bytes of the buffers kept now
+        std::int64_t high_water = 0;  // the most bytes that were ever in hand at once
+    };
+
+    explicit ReadBufferShelf(std::int64_t most_kept);
+    ReadBufferShelf(const ReadBufferShelf&) = delete;
+    ReadBufferShelf& operator=(const ReadBufferShelf&) = delete;
+
+    Figures figures() const;
+
+private:
+    friend class ReadBuffer;
+    // A kept block of at least `size` bytes, or an empty one when none
+    // fits: the block the caller then maps is counted as in hand already,
+    // and not_mapped() takes it back if the mapping fails.
+    PageBlock take(std::size_t size);
+    void not_mapped(std::size_t size);
+    void give_back(PageBlock block);
+
+    const std::int64_t most_kept_;
+    mutable std::mutex mutex_;
+    std::vector<PageBlock> kept_;  // largest first
+    Figures figures_;
+};
+
+// The shelf of the whole process. Made once and never destroyed: a thread
+// that outlives main() may still give a buffer back.
+ReadBufferShelf& program_read_buffers();
+
 class ReadBuffer {
 public:
     // A buffer of at least `size` bytes, kept or new. Throws std::bad_alloc.
-    explicit ReadBuffer(std::size_t size);
+    explicit ReadBuffer(std::size_t size, ReadBufferShelf& shelf = program_read_buffers());
     // Gives the buffer back to be kept, or frees it.
     ~ReadBuffer();
     ReadBuffer(const ReadBuffer&) = delete;
     ReadBuffer& operator=(const ReadBuffer&) = delete;
 
-    std::span<std::uint8_t> bytes() { return std::span(bytes_).first(size_); }
+    std::span<std::uint8_t> bytes() { return std::span(block_.data(), size_); }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    ReadBufferShelf& shelf_;
+    PageBlock block_;
     std::size_t size_;
 };
-
-// Bytes of the buffers kept for the next pictures right now.
-std::int64_t read_buffers_kept();
 
 }  // namespace vignettory
