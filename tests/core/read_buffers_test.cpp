@@ -67,6 +67,19 @@ TEST(ReadBuffers, KeptOnesMakeRoomForALargerFile) {
     expect_within_need(shelf.figures());
 }
 
+TEST(ReadBuffers, APageBlockMadeAnotherSizeKeepsWhatItHolds) {
+    PageBlock block(10 * kKiB);
+    for (std::size_t i = 0; i < 10 * kKiB; ++i) block.data()[i] = static_cast<std::uint8_t>(i % 251);
+    block.resize(900 * kKiB);
+    ASSERT_EQ(static_cast<std::int64_t>(block.size()), pages_of(900 * kKiB));
+    block.data()[900 * kKiB - 1] = 7;
+    block.resize(6 * kKiB);
+    ASSERT_EQ(static_cast<std::int64_t>(block.size()), pages_of(6 * kKiB));
+    for (std::size_t i = 0; i < 6 * kKiB; ++i) {
+        ASSERT_EQ(block.data()[i], static_cast<std::uint8_t>(i % 251)) << "byte " << i;
+    }
+}
+
 TEST(ReadBuffers, KeepsNoMoreThanItsBound) {
     ReadBufferShelf shelf(pages_of(150 * kKiB));
     {

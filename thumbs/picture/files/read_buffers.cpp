@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -40,6 +41,19 @@ PageBlock::PageBlock(std::size_t size) {
     size_ = mapped;
 }
 
+void PageBlock::resize(std::size_t size) {
+    if (data_ == nullptr || size == 0) {
+        *this = PageBlock(size);
+        return;
+    }
+    const std::size_t mapped = page_rounded(size);
+    if (mapped == size_) return;
+    void* const pages = ::mremap(data_, size_, mapped, MREMAP_MAYMOVE);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<std::uint8_t*>(pages);
+    size_ = mapped;
+}
+
 PageBlock::~PageBlock() {
     if (data_ != nullptr) ::munmap(data_, size_);
 }
@@ -63,30 +77,35 @@ ReadBufferShelf::Figures ReadBufferShelf::figures() const {
     return figures_;
 }
 
-PageBlock ReadBufferShelf::take(std::size_t size) {
+PageBlock ReadBufferShelf::take(std::size_t size, bool& resize) {
+    resize = false;
     std::vector<PageBlock> dropped;  // unmapped once the lock is let go
     const std::lock_guard lock(mutex_);
     const auto needed = static_cast<std::int64_t>(page_rounded(size));
     // The smallest kept block that holds the file, if it is not so large
-    // that a small file would hold a large file's memory.
+    // that a small file would hold a large file's memory; else the one
+    // nearest its size, to be made its size.
     auto best = kept_.end();
     for (auto it = kept_.begin(); it != kept_.end(); ++it) {
         // Largest first: the last that fits is the smallest.
         if (it->size() >= size && bytes_of(*it) <= kLargestTaken * needed) best = it;
     }
+    if (best == kept_.end() && !kept_.empty()) {
+        best = std::min_element(kept_.begin(), kept_.end(), [needed](const PageBlock& a, const PageBlock& b) {
+            return std::abs(bytes_of(a) - needed) < std::abs(bytes_of(b) - needed);
+        });
+        resize = true;
+    }
+    PageBlock block;
     if (best != kept_.end()) {
-        PageBlock block = std::move(*best);
+        block = std::move(*best);
         kept_.erase(best);
         figures_.kept -= bytes_of(block);
-        figures_.in_hand += bytes_of(block);
-        figures_.high_water = std::max(figures_.high_water, figures_.in_hand);
-        return block;
     }
-    // None does: a new block is counted as in hand before it is mapped, and
-    // kept ones, the largest first, make room so that the buffers in hand
-    // and kept stay within the most ever held in hand at once.
-    figures_.in_hand += needed;
+    figures_.in_hand += resize || block.size() == 0 ? needed : bytes_of(block);
     figures_.high_water = std::max(figures_.high_water, figures_.in_hand);
+    // Kept ones, the largest first, make room so that the buffers in hand
+    // and kept stay within the most ever held in hand at once.
     while (!kept_.empty() && figures_.in_hand + figures_.kept > figures_.high_water) {
         figures_.kept -= bytes_of(kept_.front());
         try {
@@ -96,7 +115,7 @@ PageBlock ReadBufferShelf::take(std::size_t size) {
         }
         kept_.erase(kept_.begin());
     }
-    return {};
+    return block;
 }
 
 void ReadBufferShelf::not_mapped(std::size_t size) {
@@ -126,10 +145,15 @@ ReadBufferShelf& program_read_buffers() {
 
 ReadBuffer::ReadBuffer(std::size_t size, ReadBufferShelf& shelf) : shelf_(shelf), size_(size) {
     if (size == 0) return;
-    block_ = shelf_.take(size);
-    if (block_.size() >= size) return;
+    bool resize = false;
+    block_ = shelf_.take(size, resize);
+    if (block_.size() > 0 && !resize) return;
     try {
-        block_ = PageBlock(size);
+        if (block_.size() > 0) {
+            block_.resize(size);
+        } else {
+            block_ = PageBlock(size);
+        }
     } catch (...) {
         shelf_.not_mapped(size);
         throw;

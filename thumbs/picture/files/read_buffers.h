@@ -7,8 +7,10 @@
 // next pictures, but never so many that the buffers in hand and kept
 // together hold more than the most that the buffers in hand have held at
 // once: keeping them never raises the process's peak, however many threads
-// decode. A kept buffer serves only a file of at least half its size, so
-// that small files do not hold large files' memory. Beyond that, at most
+// decode. A kept buffer serves a file of at least half its size as it is;
+// for other files it is made their size, keeping the pages it has, so that
+// small files do not hold large files' memory and fresh pages are touched
+// only where a file is larger than the buffers kept. Beyond that, at most
 // limits::kReadBuffersKept bytes are kept.
 //
 // Each buffer is a mapping of its own rather than memory of the allocator:
@@ -33,6 +35,11 @@ public:
     ~PageBlock();
     PageBlock(PageBlock&& other) noexcept;
     PageBlock& operator=(PageBlock&& other) noexcept;
+
+    // Makes the block `size` bytes (rounded up to whole pages), keeping what
+    // it holds up to the smaller of the two sizes. Throws std::bad_alloc, and
+    // the block is then as it was.
+    void resize(std::size_t size);
 
     std::uint8_t* data() const { return data_; }
     // The bytes mapped: `size` rounded up to whole pages.
@@ -59,10 +66,11 @@ public:
 
 private:
     friend class ReadBuffer;
-    // A kept block of at least `size` bytes, or an empty one when none
-    // fits: the block the caller then maps is counted as in hand already,
-    // and not_mapped() takes it back if the mapping fails.
-    PageBlock take(std::size_t size);
+    // A kept block for a file of `size` bytes: one that fits, or one for the
+    // caller to resize to it (`resize` set), or none at all, when none is
+    // kept, for the caller to map. Either way the block is counted in hand
+    // at its size after that; not_mapped() takes it back if that fails.
+    PageBlock take(std::size_t size, bool& resize);
     void not_mapped(std::size_t size);
     void give_back(PageBlock block);
 
