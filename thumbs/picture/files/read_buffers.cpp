@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -19,6 +20,21 @@ std::size_t page_rounded(std::size_t size) {
     if (size > SIZE_MAX - page) throw std::bad_alloc();
     return (size + page - 1) / page * page;
 }
+
+// ThreadSanitizer does not follow pages that mremap moves, and would see
+// the accesses of a block's earlier owners at its new place: its builds map
+// a block anew and copy what it holds.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kRemaps = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kRemaps = false;
+#else
+constexpr bool kRemaps = true;
+#endif
+#else
+constexpr bool kRemaps = true;
+#endif
 
 // A kept block is taken for a file of at least this fraction of its size,
 // so that the buffers in hand hold at most this many times what their files
@@ -48,6 +64,12 @@ void PageBlock::resize(std::size_t size) {
     }
     const std::size_t mapped = page_rounded(size);
     if (mapped == size_) return;
+    if (!kRemaps) {
+        PageBlock other(mapped);
+        std::memcpy(other.data_, data_, std::min(mapped, size_));
+        *this = std::move(other);
+        return;
+    }
     void* const pages = ::mremap(data_, size_, mapped, MREMAP_MAYMOVE);
     if (pages == MAP_FAILED) throw std::bad_alloc();
     data_ = static_cast<std::uint8_t*>(pages);
