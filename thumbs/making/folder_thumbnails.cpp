@@ -34,7 +34,12 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWaitInDecodes = 2;
 constexpr Clock::duration kFirstWait = std::chrono::seconds(1);
 
-constexpr int kPicturesPerDecoder = 2;
+// Pictures a decoder may have in the works at once: the one in hand and the
+// finished ones that wait for the worker. The worker hands them over in list
+// order, so one slower picture holds up the squares after it; with a single
+// finished square each, the decoders ran out of slots behind it and seven
+// threads kept about six and a fifth cores busy, with two almost all seven.
+constexpr int kPicturesPerDecoder = 3;
 
 // How long a decoder that gave a picture up for the budget waits for room
 // before it looks for work again.
@@ -333,8 +338,8 @@ void FolderThumbnails::Shared::decode_loop() {
     }
 }
 
-// Under the mutex. Each decoder may make its next picture while the last one
-// waits for the worker: one finished square and one picture in hand. The
+// Under the mutex. Each decoder may make its next picture while the last ones
+// wait for the worker: two finished squares and one picture in hand. The
 // pictures the worker made ahead are not the decoders' to count.
 bool FolderThumbnails::Shared::may_claim() const {
     return !decoders_rest() && outstanding - worker_ahead < kPicturesPerDecoder * decoders;

@@ -17,8 +17,8 @@
 // or when the decoder holding it does not come (busy programs starve the
 // decoders, which run below the main thread's priority).
 //
-// Bounded for the whole process: each decoder holds at most one finished
-// square beside the picture in hand, every picture's decoding memory comes
+// Bounded for the whole process: each decoder holds at most two finished
+// squares beside the picture in hand, every picture's decoding memory comes
 // from one budget, the read-ahead is asked by the worker alone, and a decoder
 // wakes only for a slot of its own; while pictures end at once the decoders
 // rest, and the worker makes them alone. A stop waits for nobody: the worker

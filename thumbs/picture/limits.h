@@ -68,10 +68,10 @@ inline constexpr std::int64_t kMaxJpegScanBlocks = std::int64_t{1} << 27;
 // A JPEG file is read whole before decoding; one larger than this fails
 // rather than taking memory in proportion to whatever the file holds.
 inline constexpr std::int64_t kMaxJpegFileBytes = std::int64_t{1} << 30;
-// A picture's read buffer of up to this size is kept for the next picture
-// once its picture is done, and buffers of at most kReadBuffersKept bytes in
-// all for the whole process, whatever the number of threads that decode.
-inline constexpr std::int64_t kReadBufferKept = std::int64_t{64} << 20;
+// Read buffers given back are kept for the next pictures, at most this many
+// bytes of them for the whole process, whatever the number of threads that
+// decode, and never more than the buffers in hand have held at once
+// (files/read_buffers.h).
 inline constexpr std::int64_t kReadBuffersKept = std::int64_t{64} << 20;
 // libjpeg's arrays of coefficients from this size on get memory of their
 // own, in huge pages of kHugePageBytes where the kernel gives them: giving
