@@ -660,12 +660,12 @@ TEST_F(JpegTest, HugeBaselineClaimWithFewBytesGivesAThumbnail) {
 // Large files of several scans: their coefficients in memory of their own
 
 // 258 blocks a side: 8.1 MiB of coefficients for a component at full
-// resolution, past limits::kOwnCoefficientMemory; at 4:2:0 the chroma
+// resolution, past limits::kHugePagesFrom; at 4:2:0 the chroma
 // components' 2 MiB stay with libjpeg, beside the luma's own.
 constexpr int kLargeSide = 258 * 8;
 constexpr std::int64_t kLargeComponentBytes = std::int64_t{258} * 258 * 64 * 2;
-static_assert(kLargeComponentBytes >= limits::kOwnCoefficientMemory);
-static_assert(kLargeComponentBytes / 4 < limits::kOwnCoefficientMemory);
+static_assert(kLargeComponentBytes >= limits::kHugePagesFrom);
+static_assert(kLargeComponentBytes / 4 < limits::kHugePagesFrom);
 
 struct LargeLayout {
     const char* name;

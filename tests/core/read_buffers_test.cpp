@@ -8,13 +8,17 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <cstdint>
 #include <algorithm>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "tests/support/process_memory.h"
+#include "thumbs/picture/files/mapped_memory.h"
 #include "thumbs/picture/files/read_buffers.h"
+#include "thumbs/picture/limits.h"
 
 namespace vignettory {
 namespace {
@@ -67,16 +71,35 @@ TEST(ReadBuffers, KeptOnesMakeRoomForALargerFile) {
     expect_within_need(shelf.figures());
 }
 
-TEST(ReadBuffers, APageBlockMadeAnotherSizeKeepsWhatItHolds) {
-    PageBlock block(10 * kKiB);
-    for (std::size_t i = 0; i < 10 * kKiB; ++i) block.data()[i] = static_cast<std::uint8_t>(i % 251);
-    block.resize(900 * kKiB);
-    ASSERT_EQ(static_cast<std::int64_t>(block.size()), pages_of(900 * kKiB));
-    block.data()[900 * kKiB - 1] = 7;
-    block.resize(6 * kKiB);
+TEST(ReadBuffers, AMappingCutShorterKeepsWhatItHolds) {
+    MappedMemory block = MappedMemory::map(900 * kKiB);
+    ASSERT_FALSE(block.empty());
+    for (std::size_t i = 0; i < 900 * kKiB; ++i) block.data()[i] = static_cast<std::uint8_t>(i % 251);
+    block.shrink(6 * kKiB);
     ASSERT_EQ(static_cast<std::int64_t>(block.size()), pages_of(6 * kKiB));
     for (std::size_t i = 0; i < 6 * kKiB; ++i) {
         ASSERT_EQ(block.data()[i], static_cast<std::uint8_t>(i % 251)) << "byte " << i;
+    }
+}
+
+// A large file's buffer is given back quickly, whichever thread gives it
+// back: it lies in huge pages.
+TEST(ReadBuffers, LargeFilesBuffersLieInHugePages) {
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled")) {
+        GTEST_SKIP() << "this kernel has no huge pages for processes";
+    }
+    const std::int64_t before = test::huge_page_advised_bytes();
+    if (before < 0) GTEST_SKIP() << "/proc/self/smaps cannot be read";
+    ReadBufferShelf shelf(std::int64_t{64} << 20);
+    const auto large = static_cast<std::size_t>(limits::kHugePagesFrom) + 3 * kKiB;
+    {
+        const ReadBuffer buffer(large, shelf);
+        const std::int64_t advised = test::huge_page_advised_bytes() - before;
+        EXPECT_GE(advised, static_cast<std::int64_t>(large));
+        // A small file's buffer stays in small pages: a huge page for it
+        // would take up to 2 MiB for a file of a few kilobytes.
+        const ReadBuffer small(large / 8, shelf);
+        EXPECT_EQ(test::huge_page_advised_bytes() - before, advised);
     }
 }
 

@@ -73,12 +73,14 @@ inline constexpr std::int64_t kMaxJpegFileBytes = std::int64_t{1} << 30;
 // decode, and never more than the buffers in hand have held at once
 // (files/read_buffers.h).
 inline constexpr std::int64_t kReadBuffersKept = std::int64_t{64} << 20;
-// libjpeg's arrays of coefficients from this size on get memory of their
-// own, in huge pages of kHugePageBytes where the kernel gives them: giving
-// back a few hundred megabytes of small pages takes tens of milliseconds,
-// during which no other thread of the process can map memory. Smaller
-// arrays stay in libjpeg's pools.
-inline constexpr std::int64_t kOwnCoefficientMemory = std::int64_t{8} << 20;
+// Large arrays (libjpeg's coefficients of a multi-scan file, the read
+// buffers of large files) from this size on lie in huge pages of
+// kHugePageBytes where the kernel gives them (files/mapped_memory.h):
+// giving back a few hundred megabytes of small pages takes tens of
+// milliseconds, during which no other thread of the process can map memory.
+// Smaller coefficient arrays stay in libjpeg's pools, smaller buffers in
+// small pages.
+inline constexpr std::int64_t kHugePagesFrom = std::int64_t{8} << 20;
 inline constexpr std::int64_t kHugePageBytes = std::int64_t{2} << 20;
 
 }  // namespace vignettory::limits

@@ -2,6 +2,7 @@
 #include "thumbs/picture/files/mapped_memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -12,49 +13,86 @@ namespace {
 
 constexpr auto kHugePage = static_cast<std::size_t>(limits::kHugePageBytes);
 
-std::size_t round_up_to_huge_pages(std::size_t size) {
-    return (size + kHugePage - 1) / kHugePage * kHugePage;
+std::size_t small_page() {
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return page;
 }
+
+std::size_t rounded_up(std::size_t size, std::size_t page) { return (size + page - 1) / page * page; }
+
+void* map_pages(std::size_t length, MappedMemory::Pages pages) {
+    const int populate = pages == MappedMemory::Pages::at_once ? MAP_POPULATE : 0;
+    return ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
+}
+
+bool in_huge_pages(std::size_t size) { return static_cast<std::int64_t>(size) >= limits::kHugePagesFrom; }
 
 }  // namespace
 
-MappedMemory MappedMemory::map(std::size_t size) noexcept {
+std::size_t MappedMemory::length_for(std::size_t size) noexcept {
+    return rounded_up(size, in_huge_pages(size) ? kHugePage : small_page());
+}
+
+MappedMemory MappedMemory::map(std::size_t size, Pages pages) noexcept {
     if (size == 0 || size > SIZE_MAX - 2 * kHugePage) return {};
-    const std::size_t length = round_up_to_huge_pages(size);
+    const std::size_t length = length_for(size);
+    if (!in_huge_pages(size)) {
+        void* const mapped = map_pages(length, pages);
+        if (mapped == MAP_FAILED) return {};
+        return {static_cast<std::uint8_t*>(mapped), length, small_page()};
+    }
     // One huge page more than needed, so that an aligned range lies inside;
-    // the ends outside it are given back at once.
+    // the ends outside it are given back at once. The pages are made only
+    // once advised, so that they are made huge.
     const std::size_t reserved = length + kHugePage;
-    void* const mapped = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* const mapped = map_pages(reserved, Pages::when_touched);
     if (mapped == MAP_FAILED) return {};
     auto* const first = static_cast<std::uint8_t*>(mapped);
     const auto address = reinterpret_cast<std::uintptr_t>(first);
     const std::size_t head = (kHugePage - address % kHugePage) % kHugePage;
-    if (head != 0) munmap(first, head);
+    if (head != 0) ::munmap(first, head);
     const std::size_t tail = reserved - head - length;
-    if (tail != 0) munmap(first + head + length, tail);
+    if (tail != 0) ::munmap(first + head + length, tail);
     // Advice only: where the kernel has no huge pages the memory works alike.
-    madvise(first + head, length, MADV_HUGEPAGE);
-    return {first + head, length};
+    ::madvise(first + head, length, MADV_HUGEPAGE);
+    if (pages == Pages::at_once) ::madvise(first + head, length, MADV_POPULATE_WRITE);
+    return {first + head, length, kHugePage};
+}
+
+void MappedMemory::shrink(std::size_t size) noexcept {
+    if (start_ == nullptr) return;
+    if (size == 0) {
+        unmap();
+        return;
+    }
+    const std::size_t kept = rounded_up(size, page_);
+    if (kept >= length_) return;
+    ::munmap(start_ + kept, length_ - kept);
+    length_ = kept;
 }
 
 MappedMemory::~MappedMemory() { unmap(); }
 
 MappedMemory::MappedMemory(MappedMemory&& other) noexcept
-    : start_(std::exchange(other.start_, nullptr)), length_(std::exchange(other.length_, 0)) {}
+    : start_(std::exchange(other.start_, nullptr)),
+      length_(std::exchange(other.length_, 0)),
+      page_(std::exchange(other.page_, 0)) {}
 
 MappedMemory& MappedMemory::operator=(MappedMemory&& other) noexcept {
     if (this != &other) {
         unmap();
         start_ = std::exchange(other.start_, nullptr);
         length_ = std::exchange(other.length_, 0);
+        page_ = std::exchange(other.page_, 0);
     }
     return *this;
 }
 
 void MappedMemory::unmap() noexcept {
-    if (start_ != nullptr) munmap(start_, length_);
+    if (start_ != nullptr) ::munmap(start_, length_);
     start_ = nullptr;
     length_ = 0;
+    page_ = 0;
 }
 
 }  // namespace vignettory

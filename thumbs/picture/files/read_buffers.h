@@ -8,15 +8,12 @@
 // together hold more than the most that the buffers in hand have held at
 // once: keeping them never raises the process's peak, however many threads
 // decode. A kept buffer serves a file of at least half its size as it is;
-// for other files it is made their size, keeping the pages it has, so that
-// small files do not hold large files' memory and fresh pages are touched
-// only where a file is larger than the buffers kept. Beyond that, at most
-// limits::kReadBuffersKept bytes are kept.
+// for a smaller file it is cut to its size, keeping the pages it has, so
+// that small files do not hold large files' memory and fresh pages are
+// touched only where a file is larger than the buffers kept. Beyond that,
+// at most limits::kReadBuffersKept bytes are kept.
 //
-// Each buffer is a mapping of its own rather than memory of the allocator:
-// a buffer given up goes back to the system at once, where the allocator
-// would keep it in the arena of whichever thread had it last, one more
-// picture's worth of memory for every thread that ever decoded.
+// Each buffer is a mapping of its own (mapped_memory.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -24,31 +21,9 @@
 #include <span>
 #include <vector>
 
+#include "thumbs/picture/files/mapped_memory.h"
+
 namespace vignettory {
-
-// Pages of anonymous memory, mapped for this block alone and unmapped with it.
-class PageBlock {
-public:
-    PageBlock() = default;
-    // At least `size` bytes, zeroed. Throws std::bad_alloc.
-    explicit PageBlock(std::size_t size);
-    ~PageBlock();
-    PageBlock(PageBlock&& other) noexcept;
-    PageBlock& operator=(PageBlock&& other) noexcept;
-
-    // Makes the block `size` bytes (rounded up to whole pages), keeping what
-    // it holds up to the smaller of the two sizes. Throws std::bad_alloc, and
-    // the block is then as it was.
-    void resize(std::size_t size);
-
-    std::uint8_t* data() const { return data_; }
-    // The bytes mapped: `size` rounded up to whole pages.
-    std::size_t size() const { return size_; }
-
-private:
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-};
 
 class ReadBufferShelf {
 public:
@@ -66,17 +41,17 @@ public:
 
 private:
     friend class ReadBuffer;
-    // A kept block for a file of `size` bytes: one that fits, or one for the
-    // caller to resize to it (`resize` set), or none at all, when none is
-    // kept, for the caller to map. Either way the block is counted in hand
-    // at its size after that; not_mapped() takes it back if that fails.
-    PageBlock take(std::size_t size, bool& resize);
+    // A kept block for a file of `size` bytes, cut to its size where it was
+    // much larger, or none, for the caller to map. Either way the block is
+    // counted in hand at its size after that; not_mapped() takes it back if
+    // mapping fails.
+    MappedMemory take(std::size_t size);
     void not_mapped(std::size_t size);
-    void give_back(PageBlock block);
+    void give_back(MappedMemory block);
 
     const std::int64_t most_kept_;
     mutable std::mutex mutex_;
-    std::vector<PageBlock> kept_;  // largest first
+    std::vector<MappedMemory> kept_;  // largest first
     Figures figures_;
 };
 
@@ -97,7 +72,7 @@ public:
 
 private:
     ReadBufferShelf& shelf_;
-    PageBlock block_;
+    MappedMemory block_;
     std::size_t size_;
 };
 

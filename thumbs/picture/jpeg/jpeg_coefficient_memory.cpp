@@ -24,7 +24,7 @@ std::int64_t bytes_of(JDIMENSION blocks_per_row, JDIMENSION rows) {
 jvirt_barray_ptr request_blocks(j_common_ptr info, int pool, boolean pre_zero, JDIMENSION blocks_per_row,
                                 JDIMENSION rows, JDIMENSION most_rows_at_once) {
     JpegCoefficientMemory& memory = memory_of(info);
-    if (pool != JPOOL_IMAGE || bytes_of(blocks_per_row, rows) < limits::kOwnCoefficientMemory ||
+    if (pool != JPOOL_IMAGE || bytes_of(blocks_per_row, rows) < limits::kHugePagesFrom ||
         memory.arrays_in_use == memory.arrays.size()) {
         return (*memory.libjpeg().request_virt_barray)(info, pool, pre_zero, blocks_per_row, rows,
                                                        most_rows_at_once);
