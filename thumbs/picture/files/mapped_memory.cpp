@@ -20,9 +20,13 @@ std::size_t small_page() {
 
 std::size_t rounded_up(std::size_t size, std::size_t page) { return (size + page - 1) / page * page; }
 
-void* map_pages(std::size_t length, MappedMemory::Pages pages) {
-    const int populate = pages == MappedMemory::Pages::at_once ? MAP_POPULATE : 0;
-    return ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
+// The pages are made where first touched, by the thread that touches them,
+// under its own lock of that mapping. Made at once (MAP_POPULATE,
+// MADV_POPULATE_WRITE) they are made under the lock of the process's whole
+// memory map: a decoder starved by busy programs held it for seconds while
+// the window's thread waited to start a thread.
+void* map_pages(std::size_t length) {
+    return ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 }
 
 bool in_huge_pages(std::size_t size) { return static_cast<std::int64_t>(size) >= limits::kHugePagesFrom; }
@@ -33,19 +37,18 @@ std::size_t MappedMemory::length_for(std::size_t size) noexcept {
     return rounded_up(size, in_huge_pages(size) ? kHugePage : small_page());
 }
 
-MappedMemory MappedMemory::map(std::size_t size, Pages pages) noexcept {
+MappedMemory MappedMemory::map(std::size_t size) noexcept {
     if (size == 0 || size > SIZE_MAX - 2 * kHugePage) return {};
     const std::size_t length = length_for(size);
     if (!in_huge_pages(size)) {
-        void* const mapped = map_pages(length, pages);
+        void* const mapped = map_pages(length);
         if (mapped == MAP_FAILED) return {};
         return {static_cast<std::uint8_t*>(mapped), length, small_page()};
     }
     // One huge page more than needed, so that an aligned range lies inside;
-    // the ends outside it are given back at once. The pages are made only
-    // once advised, so that they are made huge.
+    // the ends outside it are given back at once.
     const std::size_t reserved = length + kHugePage;
-    void* const mapped = map_pages(reserved, Pages::when_touched);
+    void* const mapped = map_pages(reserved);
     if (mapped == MAP_FAILED) return {};
     auto* const first = static_cast<std::uint8_t*>(mapped);
     const auto address = reinterpret_cast<std::uintptr_t>(first);
@@ -55,7 +58,6 @@ MappedMemory MappedMemory::map(std::size_t size, Pages pages) noexcept {
     if (tail != 0) ::munmap(first + head + length, tail);
     // Advice only: where the kernel has no huge pages the memory works alike.
     ::madvise(first + head, length, MADV_HUGEPAGE);
-    if (pages == Pages::at_once) ::madvise(first + head, length, MADV_POPULATE_WRITE);
     return {first + head, length, kHugePage};
 }
 

@@ -20,16 +20,11 @@ namespace vignettory {
 
 class MappedMemory {
 public:
-    // Whether the pages are made at once (for a buffer that is filled next:
-    // one call costs less than a fault for each page) or where first touched
-    // (for an array that a file may fill only in part).
-    enum class Pages { when_touched, at_once };
-
     MappedMemory() = default;
-    // At least `size` zeroed bytes; an empty mapping when the system has no
-    // memory for it. Never throws: libjpeg's memory manager maps from inside
-    // libjpeg.
-    static MappedMemory map(std::size_t size, Pages pages = Pages::when_touched) noexcept;
+    // At least `size` zeroed bytes, their pages made where first touched;
+    // an empty mapping when the system has no memory for it. Never throws:
+    // libjpeg's memory manager maps from inside libjpeg.
+    static MappedMemory map(std::size_t size) noexcept;
     // The bytes map(size) maps: `size` rounded up to the pages it lies in.
     static std::size_t length_for(std::size_t size) noexcept;
     ~MappedMemory();

@@ -96,8 +96,7 @@ ReadBuffer::ReadBuffer(std::size_t size, ReadBufferShelf& shelf) : shelf_(shelf)
     if (size == 0) return;
     block_ = shelf_.take(size);
     if (!block_.empty()) return;
-    // Filled with the file's bytes next: its pages are made at once.
-    block_ = MappedMemory::map(size, MappedMemory::Pages::at_once);
+    block_ = MappedMemory::map(size);
     if (block_.empty()) {
         shelf_.not_mapped(size);
         throw std::bad_alloc();
