@@ -311,6 +311,51 @@ TEST(FolderThumbnails, DecodersRestWhileItemsEndAtOnce) {
 
 // ---- The budget ----
 
+// Pictures whose name holds "big" take kPictureBytes of a budget that holds
+// one of them; "slow" ones then block until the gate opens.
+constexpr std::int64_t kPictureBytes = std::int64_t{6} << 20;
+std::shared_ptr<StallGate> budget_gate;
+ThumbnailOutcome budget_routine(const std::string& folder_path, const std::string& file_name, int thumb_size,
+                                ThumbnailHost& host, DecodingTerms& terms) {
+    if (file_name.find("big") != std::string::npos) terms.reserve(kPictureBytes);
+    if (file_name.find("slow") != std::string::npos) budget_gate->pass();
+    return process_image_in_folder(folder_path, file_name, thumb_size, host, terms);
+}
+
+// A picture that the worker, waiting for a decoder's, tried ahead and gave
+// up for the budget is open again for the decoders, as one a decoder gave up
+// is. Passed over, it was the worker's alone; once every picture given up
+// had gone that way, the decoders found nothing left and ended, and the
+// worker made the rest of the folder by itself.
+TEST(FolderThumbnails, PictureTheWorkerGaveUpAheadIsTheDecodersAgain) {
+    ScratchFolder folder;
+    // The first item is the worker's own, the others the decoder's to take.
+    const std::vector<std::string> names = {"small0.bmp", "slow_big1.bmp", "big2.bmp", "big3.bmp"};
+    for (const std::string& name : names) folder.write(name, test::solid_bmp(8, 8, test::kBlue));
+    budget_gate = StallGate::make();
+    MakingOptions making = with_decoders(1);
+    making.routine = budget_routine;
+    making.budget = std::make_shared<DecodingBudget>(kPictureBytes * 3 / 2);
+    RecordingHost host;
+    FolderThumbnails owner({folder.path(), kEdge, names}, nullptr, nullptr, std::make_shared<WorkCrew>(), stop_flag(),
+                           making);
+    // The decoder holds the second picture's share of the budget; the
+    // worker, waiting for that picture, tries the next one ahead and gives
+    // it up.
+    ASSERT_TRUE(eventually([&] { return budget_gate->waiting() == 1; }));
+    owner.process(0, names[0], host);
+    std::thread opener([&] {
+        eventually([&] { return owner.counts().given_up >= 1; });
+        budget_gate->open();
+    });
+    owner.process(1, names[1], host);
+    opener.join();
+    EXPECT_TRUE(eventually([&] { return owner.counts().made_ahead >= 2; }));
+    owner.process(2, names[2], host);
+    owner.process(3, names[3], host);
+    EXPECT_EQ(host.calls, made(folder.path(), names, with_decoders(0)));
+}
+
 TEST(DecodingBudget, DecoderGivesWayAndTheWorkerWaitsUntilItIsAlone) {
     DecodingBudget budget(100);
     auto decoder = std::make_unique<DecodingBudget::Share>(budget, DecodingBudget::Turn::gives_way);

@@ -210,6 +210,8 @@ struct FolderThumbnails::Shared {
     std::condition_variable worker_wakeup;   // the picture the worker waits for is in
     std::vector<Job> jobs;
     std::vector<int> reopened;  // given up for the budget, open again
+    int decoding = 0;           // pictures decoders have in hand
+    std::int64_t ahead_refused_at = -1;  // the budget held when the worker's last try ahead did not fit
     int next = 0;            // the first job no one has looked at
     int worker_at = 0;       // the item the worker is at
     int worker_waits_for = -1;
@@ -282,12 +284,16 @@ void FolderThumbnails::Shared::decode_loop() {
     std::unique_lock lock(mutex);
     for (;;) {
         int index = -1;
-        const auto work_left = [this] { return next < std::ssize(jobs) || !reopened.empty(); };
+        // A picture another decoder has in hand may yet be given up for the
+        // budget and open again: a decoder that found nothing to take stays
+        // for it rather than ending and leaving it to the worker alone.
+        const auto work_left = [this] { return next < std::ssize(jobs) || !reopened.empty() || decoding > 0; };
         while (!ending && work_left() && (!may_claim() || (index = claim_next()) < 0)) {
             if (stopped() || !work_left()) break;
             if (decoder_wakeup.wait_for(lock, kEndLook) == std::cv_status::no_timeout) ++counts.decoder_wakeups;
         }
         if (index < 0) break;
+        ++decoding;
         lock.unlock();
         RecordedThumbnail result;
         std::int64_t refused = 0;
@@ -295,6 +301,7 @@ void FolderThumbnails::Shared::decode_loop() {
         const Outcome outcome = decode(index, DecodingBudget::Turn::gives_way, result, &refused);
         const Clock::duration took = Clock::now() - began;
         lock.lock();
+        --decoding;
         if (outcome != Outcome::given_up && note_made(took)) {
             lock.unlock();
             decoder_wakeup.notify_all();
@@ -327,6 +334,12 @@ void FolderThumbnails::Shared::decode_loop() {
             ++counts.made_ahead;
         }
         last_decode = Clock::now() - job.began;
+        // Its budget given back: a picture given up before may fit now.
+        if (!reopened.empty()) {
+            lock.unlock();
+            decoder_wakeup.notify_one();
+            lock.lock();
+        }
         // Told once the mutex is free: the worker, woken, would at once take
         // the core from this decoder, which runs below its priority, and then
         // wait for the mutex until busy programs let the decoder run again.
@@ -500,6 +513,10 @@ void FolderThumbnails::Shared::give_slot_back() {
 bool FolderThumbnails::Shared::decode_ahead_while_waiting(std::unique_lock<std::mutex>& lock) {
     // The worker's share of pictures in the works, like a decoder's.
     if (worker_ahead >= kPicturesPerDecoder) return false;
+    // After a picture did not fit, not again before some of the budget has
+    // come back: each try reads the file anew.
+    if (ahead_refused_at >= 0 && budget.held() >= ahead_refused_at) return false;
+    ahead_refused_at = -1;
     const int index = claim_next();
     if (index < 0) return false;
     ++worker_ahead;
@@ -507,13 +524,30 @@ bool FolderThumbnails::Shared::decode_ahead_while_waiting(std::unique_lock<std::
     lock.unlock();
     const Clock::time_point began = Clock::now();
     RecordedThumbnail result;
+    std::int64_t refused = 0;
     // Ahead of its own item, the worker gives way as a decoder does.
-    const Outcome outcome = decode(index, DecodingBudget::Turn::gives_way, result);
+    const Outcome outcome = decode(index, DecodingBudget::Turn::gives_way, result, &refused);
     lock.lock();
     const Clock::duration took = Clock::now() - began;
     note_own_decode(took);
     const bool wake_decoders = outcome != Outcome::given_up && note_made(took);
     Job& job = job_at(index);
+    if (outcome == Outcome::given_up && refused > 0) {
+        // Too large for the budget left now, as for a decoder: open again for
+        // whoever finds room first. Passed over, it would be the worker's
+        // alone, and once every picture given up had come this way the
+        // decoders found nothing left and ended, leaving the worker to make
+        // the rest of the folder by itself. The worker then waits for its
+        // own item rather than trying again at once.
+        job.state = State::open;
+        reopened.push_back(index);
+        ++counts.given_up;
+        --worker_ahead;
+        --outstanding;
+        ahead_refused_at = budget.held();
+        decoder_wakeup.notify_one();
+        return false;
+    }
     if (outcome != Outcome::recorded) {
         job.state = State::passed_over;
         if (outcome == Outcome::given_up) ++counts.given_up;
