@@ -19,6 +19,18 @@ std::int64_t bytes_of(const MappedMemory& block) { return static_cast<std::int64
 
 std::int64_t mapped_for(std::size_t size) { return static_cast<std::int64_t>(MappedMemory::length_for(size)); }
 
+// Takes the largest kept block (the first) off the shelf, into `dropped`,
+// to be unmapped once the shelf's lock is let go.
+void drop_largest(std::vector<MappedMemory>& kept, std::int64_t& kept_bytes, std::vector<MappedMemory>& dropped) {
+    kept_bytes -= bytes_of(kept.front());
+    try {
+        dropped.push_back(std::move(kept.front()));
+    } catch (...) {
+        // No room for the list: the block is unmapped under the lock.
+    }
+    kept.erase(kept.begin());
+}
+
 }  // namespace
 
 ReadBufferShelf::ReadBufferShelf(std::int64_t most_kept) : most_kept_(most_kept) {}
@@ -47,22 +59,14 @@ MappedMemory ReadBufferShelf::take(std::size_t size) {
     } else if (!kept_.empty()) {
         // All kept ones are smaller: the largest makes way for the new one,
         // which would otherwise lie beside it.
-        figures_.kept -= bytes_of(kept_.front());
-        dropped.push_back(std::move(kept_.front()));
-        kept_.erase(kept_.begin());
+        drop_largest(kept_, figures_.kept, dropped);
     }
     figures_.in_hand += block.empty() ? needed : bytes_of(block);
     figures_.high_water = std::max(figures_.high_water, figures_.in_hand);
     // Kept ones, the largest first, make room so that the buffers in hand
     // and kept stay within the most ever held in hand at once.
     while (!kept_.empty() && figures_.in_hand + figures_.kept > figures_.high_water) {
-        figures_.kept -= bytes_of(kept_.front());
-        try {
-            dropped.push_back(std::move(kept_.front()));
-        } catch (...) {
-            // No room for the list: the block is unmapped under the lock.
-        }
-        kept_.erase(kept_.begin());
+        drop_largest(kept_, figures_.kept, dropped);
     }
     return block;
 }
