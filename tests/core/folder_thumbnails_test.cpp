@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -91,6 +92,14 @@ std::vector<std::string> made(const std::string& folder, const std::vector<std::
     return host.calls;
 }
 
+// "STEM<i>SUFFIX". Built by appending: GCC 12's Release build takes
+// "literal" + std::to_string(i) for an overlapping copy (-Wrestrict).
+std::string numbered(std::string_view stem, int i, std::string_view suffix) {
+    std::string name(stem);
+    name.append(std::to_string(i)).append(suffix);
+    return name;
+}
+
 // ---- Routines that stand in for a medium ----
 
 // Pictures whose name holds "stuck" block, inside a call of the medium, until
@@ -119,7 +128,7 @@ ThumbnailOutcome slow_routine(const std::string& folder_path, const std::string&
 
 void write_mixed_folder(const ScratchFolder& folder, std::vector<std::string>& names) {
     for (int i = 0; i < 6; ++i) {
-        names.push_back("p" + std::to_string(i) + ".bmp");
+        names.push_back(numbered("p", i, ".bmp"));
         folder.write(names.back(), test::solid_bmp(20 + i, 12, test::kBlue));
     }
     names.push_back("broken.jpg");
@@ -223,7 +232,7 @@ TEST(FolderThumbnails, OnlyThreadsInTheMediumCountAsLeftBehind) {
     constexpr int kStalls = 5;
     for (int stall = 0; stall < kStalls; ++stall) {
         // A file still being read is not read again, so each stall has its own.
-        const std::vector<std::string> stalled_names = {"first.bmp", "stuck" + std::to_string(stall) + ".bmp",
+        const std::vector<std::string> stalled_names = {"first.bmp", numbered("stuck", stall, ".bmp"),
                                                         "later.bmp"};
         for (const std::string& name : stalled_names) stalled.write(name, test::solid_bmp(8, 8, test::kBlue));
         const auto stop = stop_flag();
@@ -254,7 +263,7 @@ TEST(FolderThumbnails, ItemsThatFailAtOnceWakeOneDecoderEach) {
     constexpr int kItems = 300;
     constexpr int kDecoders = 6;
     for (int i = 0; i < kItems; ++i) {
-        names.push_back("empty" + std::to_string(i) + ".jpg");
+        names.push_back(numbered("empty", i, ".jpg"));
         folder.write(names.back(), {});
     }
     FolderThumbnails::Counts counts;
@@ -281,11 +290,11 @@ TEST(FolderThumbnails, DecodersRestWhileItemsEndAtOnce) {
     constexpr int kEmpty = 200;
     constexpr int kDecoders = 6;
     for (int i = 0; i < kEmpty; ++i) {
-        names.push_back("empty" + std::to_string(i) + ".jpg");
+        names.push_back(numbered("empty", i, ".jpg"));
         folder.write(names.back(), {});
     }
     for (int i = 0; i < 4; ++i) {
-        names.push_back("lasting" + std::to_string(i) + ".bmp");
+        names.push_back(numbered("lasting", i, ".bmp"));
         folder.write(names.back(), test::solid_bmp(8, 8, test::kBlue));
     }
     MakingOptions making = with_decoders(kDecoders);
