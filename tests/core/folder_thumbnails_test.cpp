@@ -257,15 +257,19 @@ TEST(FolderThumbnails, OnlyThreadsInTheMediumCountAsLeftBehind) {
 
 // ---- Items that end at once ----
 
+void write_empty_files(const ScratchFolder& folder, int count, std::vector<std::string>& names) {
+    for (int i = 0; i < count; ++i) {
+        names.push_back(numbered("empty", i, ".jpg"));
+        folder.write(names.back(), {});
+    }
+}
+
 TEST(FolderThumbnails, ItemsThatFailAtOnceWakeOneDecoderEach) {
     ScratchFolder folder;
     std::vector<std::string> names;
     constexpr int kItems = 300;
     constexpr int kDecoders = 6;
-    for (int i = 0; i < kItems; ++i) {
-        names.push_back(numbered("empty", i, ".jpg"));
-        folder.write(names.back(), {});
-    }
+    write_empty_files(folder, kItems, names);
     FolderThumbnails::Counts counts;
     const std::vector<std::string> with_crew = made(folder.path(), names, with_decoders(kDecoders), &counts);
     EXPECT_EQ(with_crew, made(folder.path(), names, with_decoders(0)));
@@ -289,10 +293,7 @@ TEST(FolderThumbnails, DecodersRestWhileItemsEndAtOnce) {
     std::vector<std::string> names;
     constexpr int kEmpty = 200;
     constexpr int kDecoders = 6;
-    for (int i = 0; i < kEmpty; ++i) {
-        names.push_back(numbered("empty", i, ".jpg"));
-        folder.write(names.back(), {});
-    }
+    write_empty_files(folder, kEmpty, names);
     for (int i = 0; i < 4; ++i) {
         names.push_back(numbered("lasting", i, ".bmp"));
         folder.write(names.back(), test::solid_bmp(8, 8, test::kBlue));
